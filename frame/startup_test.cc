@@ -1,0 +1,150 @@
+// The program from its start to its end, driven through the headless
+// toolkit's script on a small installation of its own.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::vector<std::string> lines;
+  bool Has(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  bool HasPrefix(const std::string& prefix) const {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.starts_with(prefix); });
+  }
+  std::string Text() const {
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    return all;
+  }
+};
+
+// An installation: the program folder with the sample's system tables
+// beside it. The program itself runs from the build tree.
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("kalvane_start_" + std::to_string(getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "kalvane");
+    fs::copy(fs::path(KALVANE_SAMPLE) / "system", root_ / "system", fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path Program() const { return root_ / "kalvane"; }
+
+  void WriteSettings(const std::string& name, const std::string& text) const {
+    std::ofstream(Program() / name) << text;
+  }
+
+  ProgramRun Start(const std::string& script, const std::vector<std::string>& args = {}) const {
+    const fs::path scriptFile = root_ / "script.txt";
+    std::ofstream(scriptFile) << script;
+    std::string command = "cd '" + Program().string() + "' && KALVANE_KIT=headless KALVANE_KIT_SCRIPT='" +
+                          scriptFile.string() + "' '" + KALVANE_PROGRAM + "'";
+    for (const auto& a : args) command += " '" + a + "'";
+    command += " 2>&1";
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buf[1024];
+    while (std::fgets(buf, sizeof buf, pipe) != nullptr) {
+      std::string line(buf);
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      run.lines.push_back(line);
+    }
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(StartupTest, NoArgumentAsksForTheRepertoryAndEndsThroughTheCloseBox) {
+  const ProgramRun run = Start("dialog 101: press 2\n");
+  EXPECT_EQ(run.status, 0) << run.Text();
+  EXPECT_TRUE(run.Has("dialog 101: Select a repertory")) << run.Text();
+  EXPECT_TRUE(run.Has("title: Kalvane 10.5 (Windows)")) << run.Text();
+  // A missing settings file is written with every default.
+  EXPECT_TRUE(fs::exists(Program() / "kovra.ini"));
+  EXPECT_TRUE(fs::exists(Program() / "kovraerror.txt"));
+}
+
+TEST_F(StartupTest, TheRepertoryChoiceIsModal) {
+  const ProgramRun run = Start("");
+  EXPECT_EQ(run.status, 2) << run.Text();
+  EXPECT_TRUE(run.HasPrefix("unanswered: dialog 101")) << run.Text();
+}
+
+TEST_F(StartupTest, MissingMessageTableEndsWithTheFatalBox) {
+  WriteSettings("kovra.ini", "[System section]\nMessageCatalogName=..\\system\\nosuch\n");
+  const ProgramRun run = Start("");
+  EXPECT_EQ(run.status, 1) << run.Text();
+  EXPECT_TRUE(
+      run.Has("fatal: Can't open Messages table '..\\system\\nosuch' ( see kovra.ini ) ( H-12 ) "))
+      << run.Text();
+  EXPECT_FALSE(run.HasPrefix("dialog 101"));
+}
+
+TEST_F(StartupTest, DataLibraryThatCannotStartEndsWithTheFatalBox) {
+  // The locking file cannot be made in a folder that does not exist.
+  WriteSettings("kovra.ini", "[System section]\nLockingFile=..\\nosuch\\kovlock\n");
+  const ProgramRun run = Start("");
+  EXPECT_EQ(run.status, 1) << run.Text();
+  EXPECT_TRUE(run.HasPrefix("fatal: Can't initialize Databases manager ( H-")) << run.Text();
+}
+
+// "/I" names another settings file, taken upper-cased in the current folder;
+// the program then starts as without arguments. With further arguments it is
+// no settings-file argument at all.
+TEST_F(StartupTest, OtherSettingsFileForms) {
+  WriteSettings("other.ini", "[System section]\nMessageCatalogName=..\\system\\elsewhere\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string script;
+    int status;
+    std::string expected;  // a line of the run
+  } cases[] = {
+      {{"/iother.ini"}, "", 1,
+       "fatal: Can't open Messages table '..\\system\\elsewhere' ( see kovra.ini ) ( H-12 ) "},
+      {{"/IOTHER.INI"}, "", 1,
+       "fatal: Can't open Messages table '..\\system\\elsewhere' ( see kovra.ini ) ( H-12 ) "},
+      {{"/Iother.ini", "more"}, "", 0, "title: Kalvane 10.5 (Windows)"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Start(c.script, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[0] << "\n" << run.Text();
+    EXPECT_TRUE(run.Has(c.expected)) << c.args[0] << "\n" << run.Text();
+    EXPECT_FALSE(run.HasPrefix("dialog 101")) << c.args[0];
+  }
+  // The other file is read, never replaced by the defaults.
+  std::ifstream in(Program() / "other.ini");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "[System section]\nMessageCatalogName=..\\system\\elsewhere\n");
+}
+
+TEST_F(StartupTest, AnArgumentThatNamesNoSwitchLeavesTheTaskWindowOpen) {
+  const ProgramRun run = Start("", {"/NOSUCH"});
+  EXPECT_EQ(run.status, 0) << run.Text();
+  EXPECT_FALSE(run.HasPrefix("dialog 101"));
+  EXPECT_TRUE(run.Has("title: Kalvane 10.5 (Windows)")) << run.Text();
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// The log engine: log records, their replay against a repertory, runs,
+// listings and reports.
+#pragma once
+
+#include "kit.h"
+
+// Sets the run options to the defaults of a mode (1 automatic run, 2 the
+// user's own log, 3 another log, 4 a text listing, ...). Answers 1 when the
+// options are set, 0 when the file box of mode 3 or 4 was cancelled.
+int InitRunOptions(int mode);
+
+// ---- features still to come (logengine/placeholders.cc for now) ----------
+
+// Dialog 111 "Log file preferences"; its application data is the run mode.
+long LogPrefsDlgHandler(WINDOW win, EVENT* ev);
+// Dialog 110, the transfer of additions to a new repertory.
+long TransferAdditionsDlgHandler(WINDOW win, EVENT* ev);
+// Dialog 106 "Create a custom log file", and the dialog while it is open.
+long CustomLogListDlgHandler(WINDOW win, EVENT* ev);
+extern WINDOW CustomLogDlg;
+// Tasks of the progress window over CurrentLogFile: the complete listing,
+// the listing of one day, and the statistics.
+void ListRlogComplete(WINDOW progress);
+void ListRlogForDate(WINDOW progress);
+void RlogStatistics();
+// Brings the user-defined remedies or authors up to date; with noteFlag 1 a
+// note ends a complete run.
+void UpdateUserRemedies(int noteFlag);
+void UpdateUserAuthors(int noteFlag);

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_util.h"
+#include "win.h"
+
+namespace {
+
+TEST(SplitCommandLine, FollowsTheWindowsRules) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"", {}},
+      {"   \t ", {}},
+      {"WRITE.EXE", {"WRITE.EXE"}},
+      {"  a   b\tc  ", {"a", "b", "c"}},
+      {"WRITE.EXE \"..\\log\\my log.txt\"", {"WRITE.EXE", "..\\log\\my log.txt"}},
+      {"a\"b c\"d e", {"ab cd", "e"}},
+      {"\"\" x", {"", "x"}},
+      {"a\\\\b \\c", {"a\\\\b", "\\c"}},  // backslashes without a quote stay
+      {"a\\\"b", {"a\"b"}},               // 1 backslash and a quote: a quote
+      {"a\\\\\"b c\"", {"a\\b c"}},       // 2: one backslash, the quote groups
+      {"a\\\\\\\"b", {"a\\\"b"}},         // 3: one backslash and a quote
+      {"\"C:\\dir\\\\\" next", {"C:\\dir\\", "next"}},
+      {"\"unended quote", {"unended quote"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WinSplitCommandLine(c.line), c.args) << c.line;
+}
+
+// Waits for a file a started program writes; the programs run on their own.
+std::string WaitForFile(const std::string& path) {
+  for (int i = 0; i < 1000 && !FileExists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ReadFile(path);
+}
+
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    // The stand-in writes its folder and arguments, one a line, into a
+    // marker (written aside, then renamed, so it appears whole).
+    Script("prog/WRITE.EXE", tree / "marker");
+    Script("prog/backup/Setup.exe", tree / "marker");
+    Script("bin/xdg-open", tree / "opened");
+    tree.Write("prog/notes.TXT", "a document");
+    tree.Folder("empty");
+    WinSetProgramStartObserver([this](const std::string& line) { seen.push_back(line); });
+  }
+  void TearDown() override {
+    WinSetProgramStartObserver({});
+    setenv("PATH", savedPath.c_str(), 1);
+  }
+  void Script(const std::string& relative, const std::string& marker) {
+    tree.Write(relative,
+               "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" + marker +
+                   ".part'\nmv '" + marker + ".part' '" + marker + "'\n",
+               std::filesystem::perms::owner_all);
+  }
+  static void ExpectNoChildLeft() {
+    int status;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+
+  TempTree tree;
+  std::string savedPath;
+  std::vector<std::string> seen;
+};
+
+TEST_F(ProgramTest, WinExecStartsTheProgramInAnyCase) {
+  CurrentFolder here(tree / "prog");
+  const char* line = "write.exe \"..\\log\\my log.txt\" second";
+  EXPECT_GT(WinExec(line, SW_SHOWNORMAL), 31u);
+  EXPECT_EQ(WaitForFile(tree / "marker"), tree / "prog\n..\\log\\my log.txt\nsecond\n");
+  EXPECT_EQ(seen, std::vector<std::string>{line});
+  ExpectNoChildLeft();
+}
+
+TEST_F(ProgramTest, NoFileNameRunsACommand) {
+  CurrentFolder here(tree / "prog");
+  const std::string name = "a;touch bad1;$(touch bad2)`touch bad3`'\"|touch bad4&.txt";
+  EXPECT_GT(WinExec("WRITE.EXE \"a;touch bad1;$(touch bad2)`touch bad3`'\\\"|touch bad4&.txt\"",
+                    SW_SHOWNORMAL),
+            31u);
+  EXPECT_EQ(WaitForFile(tree / "marker"), tree / "prog\n" + name + "\n");
+  for (const char* bad : {"bad1", "bad2", "bad3", "bad4"})
+    EXPECT_FALSE(FileExists(tree / ("prog/" + std::string(bad))));
+}
+
+TEST_F(ProgramTest, WinExecFindsProgramsOnThePath) {
+  setenv("PATH", (tree / "prog/backup:" + savedPath).c_str(), 1);
+  CurrentFolder here(tree / "empty");
+  EXPECT_GT(WinExec("SETUP.EXE x", SW_SHOWNORMAL), 31u);
+  EXPECT_EQ(WaitForFile(tree / "marker"), tree / "empty\nx\n");
+}
+
+TEST_F(ProgramTest, WinExecAnswersNotFound) {
+  CurrentFolder here(tree / "empty");
+  setenv("PATH", (tree / "empty").c_str(), 1);
+  EXPECT_EQ(WinExec("NOSUCH.EXE file.txt", SW_SHOWNORMAL), 2u);
+  EXPECT_EQ(WinExec("", SW_SHOWNORMAL), 2u);
+  EXPECT_EQ(WinExec("..\\prog\\notes.txt", SW_SHOWNORMAL), 2u);  // not a program
+  EXPECT_EQ(seen.front(), "NOSUCH.EXE file.txt");                // failed starts are seen too
+}
+
+TEST_F(ProgramTest, ShellExecuteStartsAProgramInItsFolder) {
+  CurrentFolder here(tree / "empty");
+  const std::string folder = tree.root() + "\\PROG";
+  const std::string list = tree.root() + "\\prog\\backup\\backup.txt";
+  EXPECT_GT(ShellExecuteA(nullptr, nullptr, "backup\\setup.exe", list.c_str(), folder.c_str(),
+                          SW_SHOWNORMAL),
+            32);
+  EXPECT_EQ(WaitForFile(tree / "marker"), tree / "prog\n" + list + "\n");
+  EXPECT_EQ(seen, std::vector<std::string>{"backup\\setup.exe " + list});
+  EXPECT_EQ(std::filesystem::current_path(), tree / "empty");  // ours is unchanged
+  ExpectNoChildLeft();
+}
+
+TEST_F(ProgramTest, ShellExecuteOpensADocumentWithTheDesktopOpener) {
+  setenv("PATH", (tree / "bin:" + savedPath).c_str(), 1);
+  CurrentFolder here(tree / "prog");
+  EXPECT_GT(ShellExecuteA(nullptr, "open", "NOTES.txt", nullptr, nullptr, SW_SHOWNORMAL), 32);
+  EXPECT_EQ(WaitForFile(tree / "opened"), tree / "prog\n" + tree / "prog/notes.TXT\n");
+  EXPECT_EQ(seen, std::vector<std::string>{"NOTES.txt"});
+
+  // A document with the execute bit, as on some mounted file systems.
+  std::filesystem::remove(tree / "opened");
+  tree.Write("prog/plain.txt", "no program", std::filesystem::perms::owner_all);
+  EXPECT_GT(ShellExecuteA(nullptr, "open", "plain.txt", nullptr, nullptr, SW_SHOWNORMAL), 32);
+  EXPECT_EQ(WaitForFile(tree / "opened"), tree / "prog\n" + tree / "prog/plain.txt\n");
+}
+
+TEST_F(ProgramTest, ShellExecuteFailures) {
+  setenv("PATH", (tree / "empty").c_str(), 1);
+  CurrentFolder here(tree / "prog");
+  EXPECT_EQ(ShellExecuteA(nullptr, "open", "notes.txt", nullptr, nullptr, SW_SHOWNORMAL), 31);
+  EXPECT_EQ(ShellExecuteA(nullptr, "open", "missing.txt", nullptr, nullptr, SW_SHOWNORMAL), 2);
+  EXPECT_EQ(
+      ShellExecuteA(nullptr, nullptr, "backup\\setup.exe", "x", "..\\nofolder", SW_SHOWNORMAL), 3);
+  EXPECT_EQ(ShellExecuteA(nullptr, nullptr, "", nullptr, nullptr, SW_SHOWNORMAL), 2);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The repertory data library: tables of records with ordered keys, the
+// message table, and the date, time and text helpers the program relies on.
+//
+// A table is a data file (base + ".dat") holding the records by record
+// number and a derived index file (base + ".idx") holding one ordered key
+// database per key number. Both are LMDB files. The index can always be
+// recreated from the data file (the rebuild calls).
+//
+// Every table, rebuild and create call sets KovraError (0 on success).
+// KovraMessage and the date, time and text helpers leave it alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "records.h"
+
+using ZulHandle = uint32_t;  // 0 = no table
+
+// The code of the last table, rebuild, create or MsgOpen call.
+extern int KovraError;
+
+// Codes of KovraError and of the find, save and delete calls.
+enum ZulCode : int {
+  kZulOk = 0,
+  kZulDuplicateKey = 2,    // an add or rewrite would duplicate a unique key
+  kZulEndOfTable = 9,      // find: no such record, or the end of the table
+  kZulFileMissing = 12,    // the data or the index file of the table is missing
+  kZulIndexStale = 14,     // the index does not match its data file
+  kZulInUse = 20,          // another process has the table open
+  kZulBadHandle = 21,      // no open table has this handle
+  kZulNoCurrent = 22,      // rewrite or delete with no record found before
+  kZulBadArgument = 23,    // unknown mode, key number or record
+  kZulIoError = 24,        // the file could not be read or written
+  kZulCorrupt = 25,        // a record in the data file cannot be decoded
+  kZulNotOpen = 26,        // the library was not initialized
+};
+
+// Find modes.
+enum ZulMode : int {
+  kZulFirst = 0,
+  kZulPrevious = 1,
+  kZulNext = 2,
+  kZulLast = 3,
+  kZulEqual = 4,
+  kZulAtOrAfter = 5,
+};
+
+// Save modes.
+enum ZulSaveMode : int { kZulAdd = 1, kZulRewrite = 2 };
+
+// Library life cycle. DbInitialize answers 0 on success.
+int16_t DbInitialize(uint16_t buffers, uint16_t files, uint16_t sectors, const char* application,
+                     const char* lockingFile, long extendSize);
+void DbSwitch(const char* application);
+void DbTerminate(const char* application);
+// Releases up to n of the library's open files; every handle stays valid.
+void DbVirtualClose(int n);
+
+// Any handle, the message table's too. 0 or a closed handle is harmless.
+void DbCloseFile(ZulHandle handle);
+long DbCountEntries(ZulHandle handle);
+
+// The catalogue of repertories. The plain find fills the catalogue fields
+// only; the full find fills the descriptors too.
+ZulHandle ZulOpenCatalog(const char* base, int access, int indexed);
+ZulHandle ZulCreateCatalog(const char* base, int access, int indexed);
+int16_t ZulFindCatalog(ZulHandle table, CatalogRecord* record, int key, int mode);
+int16_t ZulFindFullCatalog(ZulHandle table, CatalogRecord* record, int key, int mode);
+int16_t ZulSaveCatalog(ZulHandle table, const CatalogRecord* record, int mode);
+int16_t ZulDeleteCatalog(ZulHandle table);
+void ZulClearCatalog(CatalogRecord* record);
+int ZulRebuildCatalog(const char* base, int access, int indexed);
+
+// The message table: texts by (id, language).
+ZulHandle MsgOpen(const char* base, int access, int indexed);
+// Fills buffer (106 bytes) with the text at offset 5, at most 100
+// characters, and answers buffer + 5. A missing id gives an empty text.
+char* KovraMessage(ZulHandle table, long id, int language, char* buffer);
+int ZulRebuildMessage(const char* base, int access, int indexed);
+
+// Dates are day numbers: day 1 is 1 January of the year 1 (proleptic
+// Gregorian), so every real date lies far above 29000; below that a day
+// number counts as no date. Times are seconds since midnight.
+void DateToday(long* day);
+// Formats with a pattern of dd, mm and yyyy (or yy) and any separators,
+// for example "dd.mm.yyyy". The language is accepted for the family's
+// calls and does not change the digits.
+char* DateLongToChar(int language, long day, const char* format, char* out);
+// Nonzero when text is a valid date in the format; then *day is set.
+int DateCharToLong(int language, long* day, const char* format, const char* text);
+// The four numbers of an eight-digit stamp that sorts by date: century,
+// year within the century, month, day.
+void DateLongToYMD(long day, int* century, int* year, int* month, int* dayOfMonth);
+void TimeNow(long* seconds);
+// Formats "hh:mm:ss" (the only format the program uses).
+char* TimeLongToChar(int language, long seconds, const char* format, char* out);
+
+// Texts are 8-bit, in the Windows-1252 code page: accented letters change
+// case too.
+char* DbToUpper(char* text);
+char* DbToLower(char* text);
+int ToLowerWin(int character);
+int ToUpperWin(int character);
+// Removes every trailing occurrence of character.
+char* StrRemoveTrailer(char* text, int character);
+// Removes count characters at position (0-based).
+char* StrCut(char* text, int position, int count);
+// Inserts insertion before position (0-based).
+char* StrInsert(char* text, const char* insertion, int position);

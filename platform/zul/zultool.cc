@@ -1,0 +1,155 @@
+// zultool: looks into, loads, rebuilds and checks the library's tables.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "table.h"
+#include "win.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: zultool dump KIND BASE     lists the records, one line each\n"
+    "       zultool load KIND BASE     makes the table from such lines on standard input\n"
+    "       zultool rebuild KIND BASE  recreates the index from the data file\n"
+    "       zultool check KIND BASE    exits 0 when data and index are whole\n"
+    "\n"
+    "BASE is the table's path without extension. Text form: one line a record,\n"
+    "fields separated by TAB. Inside a field each byte below 0x20 and 0x7F is\n"
+    "written \\x{HH}, and a backslash followed by \"x{\" is written \\x{5C}; every\n"
+    "other byte stands as it is. Load skips blank lines and lines starting\n"
+    "with '#', and takes a CR before the line end as part of the line end.\n"
+    "  message: ID  LANGUAGE  TEXT\n"
+    "  catalog: NUMBER  1  ABBREV  NAME  REFSTYLE  SYMPTOMPATH  CHAPTERPATH\n"
+    "           EXTRACTPATH  WORD1PATH  WORD2PATH  VIEWPATH  FOLDER\n"
+    "           NUMBER  2  ABBREV  NAME  PATH\n"
+    "Kinds: ";
+
+const char* Explain(int code) {
+  switch (code) {
+    case kZulDuplicateKey: return "a unique key is held by two records";
+    case kZulFileMissing: return "a file of the table is missing";
+    case kZulIndexStale: return "the index does not match the data file (rebuild it)";
+    case kZulInUse: return "another process has the table open";
+    case kZulIoError: return "the file cannot be read or written";
+    case kZulCorrupt: return "the data file cannot be decoded";
+    default: return "error";
+  }
+}
+
+int Fail(const std::string& base, int code) {
+  std::cerr << "zultool: " << base << ": " << Explain(code) << " (code " << code << ")\n";
+  return 1;
+}
+
+int Dump(const ZulRecordKind& kind, const std::string& base) {
+  const ZulHandle table = ZulOpenTable(kind, base.c_str(), 0, 0);
+  if (!table) return Fail(base, KovraError);
+  std::vector<std::max_align_t> buffer(kind.recordSize / sizeof(std::max_align_t) + 1);
+  void* record = buffer.data();
+  kind.clear(record);
+  std::string line;
+  int rc;
+  for (rc = ZulFindRecord(table, record, 0, kZulFirst); rc == kZulOk;
+       rc = ZulFindRecord(table, record, 0, kZulNext)) {
+    kind.toLine(record, line);
+    line.push_back('\n');
+    fwrite(line.data(), 1, line.size(), stdout);
+  }
+  DbCloseFile(table);
+  if (rc != kZulEndOfTable) return Fail(base, rc);
+  return fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Load(const ZulRecordKind& kind, const std::string& base) {
+  std::vector<std::max_align_t> buffer(kind.recordSize / sizeof(std::max_align_t) + 1);
+  void* record = buffer.data();
+  std::vector<std::string> packed;
+  // Unique keys seen so far, with their lines.
+  std::vector<std::map<std::string, long>> seen(kind.keys.size());
+  std::string line, error, key;
+  long number = 0;
+  while (std::getline(std::cin, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (!kind.fromLine(line, record, error)) {
+      std::cerr << "zultool: line " << number << ": " << error << "\n";
+      return 1;
+    }
+    for (size_t i = 0; i < kind.keys.size(); ++i) {
+      if (!kind.keys[i].unique) continue;
+      key.clear();
+      kind.keys[i].build(record, key);
+      auto [it, added] = seen[i].emplace(key, number);
+      if (!added) {
+        std::cerr << "zultool: line " << number << ": key " << i << " already used by line " << it->second
+                  << "\n";
+        return 1;
+      }
+    }
+    packed.emplace_back();
+    kind.pack(record, packed.back());
+  }
+  if (std::cin.bad()) {
+    std::cerr << "zultool: cannot read standard input\n";
+    return 1;
+  }
+  // Refuse to replace a table that another process works on.
+  if (ZulHandle open = ZulOpenTable(kind, base.c_str(), 0, 0)) {
+    DbCloseFile(open);
+  } else if (KovraError == kZulInUse) {
+    return Fail(base, KovraError);
+  }
+  // Built beside its place and renamed in, so bad input or a kill leaves
+  // no half-written table.
+  const std::string temp = base + "~load" + std::to_string(getpid());
+  const std::string tempData = WinNativePath(temp + kind.dataExt), tempIndex = WinNativePath(temp + kind.indexExt);
+  unlink(tempData.c_str());
+  unlink(tempIndex.c_str());
+  if (int code = ZulWriteNewTable(kind, temp.c_str(), packed)) return Fail(base, code);
+  if (rename(tempIndex.c_str(), WinNativePath(base + kind.indexExt).c_str()) != 0 ||
+      rename(tempData.c_str(), WinNativePath(base + kind.dataExt).c_str()) != 0) {
+    perror(("zultool: " + base).c_str());
+    unlink(tempData.c_str());
+    unlink(tempIndex.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string kinds;
+  for (const ZulRecordKind* k : ZulKinds()) kinds += (kinds.empty() ? "" : ", ") + std::string(k->name);
+  if (argc != 4) {
+    std::cerr << kUsage << kinds << "\n";
+    return 2;
+  }
+  const std::string command = argv[1], base = argv[3];
+  const ZulRecordKind* kind = ZulKindByName(argv[2]);
+  if (!kind) {
+    std::cerr << "zultool: unknown kind \"" << argv[2] << "\" (known: " << kinds << ")\n";
+    return 2;
+  }
+  DbInitialize(0, 0, 0, "zultool", nullptr, 0);
+  if (command == "dump") return Dump(*kind, base);
+  if (command == "load") return Load(*kind, base);
+  if (command == "rebuild") {
+    const int code = ZulRebuildTable(*kind, base.c_str());
+    return code ? Fail(base, code) : 0;
+  }
+  if (command == "check") {
+    const int code = ZulCheckTable(*kind, base.c_str());
+    if (code == 0) return 0;
+    std::cout << code << "\n";
+    return Fail(base, code);
+  }
+  std::cerr << kUsage << kinds << "\n";
+  return 2;
+}

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "table.h"
+#include "test_kind.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int exit;
+  std::string out, err;
+};
+
+class ZultoolTest : public ::testing::Test {
+ protected:
+  // Runs zultool with input on its standard input.
+  ToolRun Zultool(const std::string& args, const std::string& input = "") {
+    const std::string in = dir_ / "in.txt", out = dir_ / "out.txt", err = dir_ / "err.txt";
+    std::ofstream(in, std::ios::binary) << input;
+    const std::string command = std::string(ZULTOOL_PATH) + " " + args + " <" + in + " >" + out + " 2>" + err;
+    const int status = std::system(command.c_str());
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+    fs::remove(in);
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  size_t FileCount() const { return std::distance(fs::directory_iterator(dir_.root()), fs::directory_iterator()); }
+
+  TempFolder dir_;
+};
+
+const std::string kCatalogLines =
+    "1\t1\tVEL92\tVelmarine 9.2 \xE9" "dition\t5\t..\\data\\vel\\symptom\t..\\data\\vel\\chapter\t"
+    "..\\data\\vel\\extract\t..\\data\\vel\\word1\t..\\data\\vel\\word2\t..\\data\\vel\\view\t..\\data\\vel\\\n"
+    "4\t1\tTAB\tname\\x{09}with tab\t0\t\t\t\t\t\t\t\n"
+    "1\t2\tKN\tKeynotes\t..\\keynote\\x\\x{5C}x{41}\n";
+
+TEST_F(ZultoolTest, DumpAndLoadRoundTrip) {
+  const std::string base = dir_ / "catalog";
+  ToolRun load = Zultool("load catalog " + base, "# the catalogue\n\n" + kCatalogLines);
+  ASSERT_EQ(load.exit, 0) << load.err;
+  ToolRun dump = Zultool("dump catalog " + base);
+  EXPECT_EQ(dump.exit, 0);
+  // Dumped in key-independent stored order, which is the order loaded.
+  EXPECT_EQ(dump.out, kCatalogLines);
+  EXPECT_EQ(Zultool("check catalog " + base).exit, 0);
+
+  ZulHandle h = ZulOpenCatalog(base.c_str(), 1, 1);
+  ASSERT_NE(h, 0u);
+  CatalogRecord c{};
+  c.CatalogKind = 1;
+  c.CatalogNumber = 4;
+  ASSERT_EQ(ZulFindFullCatalog(h, &c, 0, kZulEqual), 0);
+  EXPECT_STREQ(c.Repertory.Name, "name\twith tab");
+  c.CatalogKind = 2;
+  c.CatalogNumber = 1;
+  ASSERT_EQ(ZulFindFullCatalog(h, &c, 0, kZulEqual), 0);
+  EXPECT_STREQ(c.Keynote.Path, "..\\keynote\\x\\x{41}");
+  DbCloseFile(h);
+
+  // Loading again replaces the table as a whole.
+  ASSERT_EQ(Zultool("load message " + (dir_ / "m"), "7\t1\tseven\r\n8\t1\t\n").exit, 0);
+  EXPECT_EQ(Zultool("dump message " + (dir_ / "m")).out, "7\t1\tseven\n8\t1\t\n");
+  ASSERT_EQ(Zultool("load message " + (dir_ / "m"), "9\t2\tnine\n").exit, 0);
+  EXPECT_EQ(Zultool("dump message " + (dir_ / "m")).out, "9\t2\tnine\n");
+}
+
+TEST_F(ZultoolTest, BadInputLeavesNoTableBehind) {
+  const std::string base = dir_ / "m";
+  ASSERT_EQ(Zultool("load message " + base, "1\t1\tkept\n").exit, 0);
+  const size_t files = FileCount();
+  struct Case {
+    std::string input, message;
+  } cases[] = {
+      {"1\t1\tok\n\n2\tx\tbad\n", "line 3: field 2 (LANGUAGE): not a number"},
+      {"1\t1\t" + std::string(101, 'a') + "\n", "line 1: field 3 (TEXT): text longer than 100 bytes"},
+      {"1\t1\ta\n# c\n1\t1\tb\n", "line 3: key 0 already used by line 1"},
+      {"1\t1\ta\\x{4}\n", "line 1: field 3: bad escape"},
+      {"1\t1\n", "line 1: field 3 (TEXT): missing"},
+      {"1\t1\ta\textra\n", "line 1: 4 fields, expected 3"},
+      {"1\t256\ta\n", "line 1: field 2 (LANGUAGE): number above 255"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Zultool("load message " + base, c.input);
+    EXPECT_NE(run.exit, 0) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(FileCount(), files) << c.message;
+    EXPECT_EQ(Zultool("dump message " + base).out, "1\t1\tkept\n");
+  }
+  ASSERT_NE(Zultool("load catalog " + (dir_ / "c"), "1\t1\tA\tname\n").exit, 0);
+  EXPECT_EQ(FileCount(), files);
+}
+
+TEST_F(ZultoolTest, CommandsReportMissingFilesAndStaleIndexes) {
+  const std::string base = dir_ / "m", missing = dir_ / "none";
+  ASSERT_EQ(Zultool("load message " + base, "1\t1\tone\n").exit, 0);
+  struct Case {
+    std::string args, message;
+  } cases[] = {
+      {"dump nosuch " + base, "unknown kind \"nosuch\""},
+      {"dump message " + missing, missing + ": a file of the table is missing (code 12)"},
+      {"rebuild message " + missing, "(code 12)"},
+      {"check message " + missing, "(code 12)"},
+      {"frobnicate message " + base, "usage:"},
+      {"dump message", "usage:"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Zultool(c.args);
+    EXPECT_NE(run.exit, 0) << c.args;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+  }
+
+  const std::string idx = base + ".idx", old = dir_ / "old.idx";
+  fs::copy_file(idx, old);
+  {
+    ZulHandle h = MsgOpen(base.c_str(), 1, 1);
+    MessageRecord m{2, 1, "two"};
+    ASSERT_EQ(ZulSaveRecord(h, &m, kZulAdd), 0);
+    ZulCloseAllTables();
+  }
+  fs::copy_file(old, idx, fs::copy_options::overwrite_existing);
+  ToolRun check = Zultool("check message " + base);
+  EXPECT_NE(check.exit, 0);
+  EXPECT_EQ(check.out, "14\n");
+  EXPECT_EQ(Zultool("rebuild message " + base).exit, 0);
+  EXPECT_EQ(Zultool("check message " + base).exit, 0);
+  EXPECT_EQ(Zultool("dump message " + base).out, "1\t1\tone\n2\t1\ttwo\n");
+}
+
+}  // namespace
