@@ -29,4 +29,5 @@ load catalog "$dest/system/catalog" "$here/sample/system/catalog.txt"
 if [ -d "$here/tools/standins" ]; then
   cp -r "$here/tools/standins/." "$dest/kalvane/"
 fi
+[ -d "$here/sample/images" ] && cp -r "$here/sample/images/." "$dest/images/"
 exit 0

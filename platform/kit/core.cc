@@ -307,6 +307,7 @@ using namespace kit;
 void xvt_app_create(int argc, char** argv, unsigned long, EVENT_HANDLER task_handler,
                     const XVT_CONFIG* config) {
   if (S().running) return;
+  KitRecordStartupFolder();
   Backend& backend = Current();
   S().running = true;
   S().quitting = false;

@@ -181,3 +181,6 @@ std::unique_ptr<Backend> MakeQt();
 #endif
 
 }  // namespace kit
+
+// Takes the current folder as the start-up folder (xvt_app_create).
+void KitRecordStartupFolder();

@@ -18,8 +18,10 @@ std::string CurrentFolder() {
   return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
 }
 
-// Taken when the library loads: the folder the program was started in.
-const std::string g_startup = CurrentFolder();
+// The folder the program was started in: taken when the library loads and
+// again when the application is created, so a program (or a test) that
+// settles its folder before the toolkit starts gets that one.
+std::string g_startup = CurrentFolder();
 
 std::vector<std::string>& Saved() {
   static std::vector<std::string> saved;
@@ -39,6 +41,8 @@ bool IsFolder(const std::string& path) {
 }
 
 }  // namespace
+
+void KitRecordStartupFolder() { g_startup = CurrentFolder(); }
 
 void xvt_fsys_get_default_dir(DIRECTORY* dir) { Fill(dir, g_startup); }
 

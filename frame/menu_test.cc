@@ -1,0 +1,299 @@
+// The menu bar's commands: every item reaches its command, other tags do
+// nothing, the List menu's log choice, the catalogue of window 109, and
+// the refusal of every command while an operation runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "busy.h"
+#include "catalog_choice.h"
+#include "menu.h"
+#include "messages_test_util.h"
+#include "progress.h"
+#include "rlog.h"
+
+namespace {
+
+bool g_closeReached = false;
+bool g_quitOnUser = false;
+
+// The task window of the runs: commands, the close box and quits go to the
+// program's own task handler; its start-up is not wanted here.
+long TestTaskHandler(WINDOW win, EVENT* ev) {
+  switch (ev->type) {
+    case E_CLOSE:
+      g_closeReached = true;
+      TaskEventHandler(win, ev);
+      break;
+    case E_COMMAND:
+    case E_QUIT:
+      TaskEventHandler(win, ev);
+      break;
+    case E_CREATE:
+      if (g_quitOnUser) xvt_win_post_event(win, 1, nullptr);
+      break;
+    case E_USER: {
+      EVENT quit;
+      quit.type = E_QUIT;
+      quit.v.query = FALSE;
+      TaskEventHandler(win, &quit);
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+class MenuTest : public MessageTableTest {
+ protected:
+  void SetUp() override {
+    MessageTableTest::SetUp();
+    std::snprintf(savedCatalog_, sizeof savedCatalog_, "%s", CatalogCatalogName);
+    std::snprintf(savedLogDir_, sizeof savedLogDir_, "%s", LogFileDir);
+    MenuRegisterResources();
+    ProgressRegisterResources();
+    CatalogChoiceRegisterResources();
+    // Stand-ins of the dialogs and window that other features bring.
+    for (int id : {kCustomLogDlg, kTransferDlg, kLogPrefsDlg, kBackupRestoreDlg,
+                   kRepairDatabasesDlg}) {
+      xvt_res_register_dialog({id, W_DIALOG, "Stub", 10, 10, 100, 40, 0,
+                               {{1, WC_BUTTON, "OK", 5, 5, 40, 12, CTL_FLAG_DEFAULT}}});
+    }
+    xvt_res_register_window({kFileLocalizationWin, W_DOC, "Stub", 10, 10, 100, 40, 0,
+                             {{1, WC_BUTTON, "OK", 5, 5, 40, 12}}});
+    UseMessages({{23, 1, "The dialog cannot be opened."},
+                 {74, 1, "The catalogue cannot be opened (H-%d)."},
+                 {3154, 1, "Choose a log file"},
+                 {9801, 1, "Busy."}});
+    std::snprintf(LogFileDir, sizeof LogFileDir, "%s", folder_.c_str());
+    std::ofstream(folder_ / "kent.Dat") << "log";
+    CurrentLogFile[0] = '\0';
+  }
+  void TearDown() override {
+    while (OperationIsRunning()) OperationEnd();
+    g_quitOnUser = false;
+    std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", savedCatalog_);
+    std::snprintf(LogFileDir, sizeof LogFileDir, "%s", savedLogDir_);
+    MessageTableTest::TearDown();
+  }
+
+  void Run(kit::Script script) {
+    lines_.clear();
+    g_closeReached = false;
+    kit::UseHeadless(std::move(script), [this](const std::string& line) { lines_.push_back(line); });
+    XVT_CONFIG config;
+    static char name[] = "frame_tests";
+    static char* argv[] = {name, nullptr};
+    xvt_app_create(1, argv, 0, TestTaskHandler, &config);
+  }
+  bool Has(const std::string& line) const {
+    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+  }
+  int CountPrefix(const std::string& prefix) const {
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                          [&](const std::string& l) { return l.starts_with(prefix); }));
+  }
+  std::string Lines() const {
+    std::string all;
+    for (const auto& l : lines_) all += l + "\n";
+    return all;
+  }
+  std::string LogAnswer() const { return (folder_ / "kent.Dat").string(); }
+  std::string LogBase() const {
+    std::string base = (folder_ / "kent").string();
+    std::replace(base.begin(), base.end(), '/', '\\');
+    return base;
+  }
+  void MakeCatalog() {
+    const std::string base = (folder_ / "catalog").string();
+    DbCloseFile(ZulCreateCatalog(base.c_str(), 1, 1));
+    ASSERT_EQ(KovraError, 0);
+    std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", base.c_str());
+  }
+
+  std::vector<std::string> lines_;
+  char savedCatalog_[sizeof CatalogCatalogName] = "";
+  char savedLogDir_[sizeof LogFileDir] = "";
+};
+
+using Answers = std::function<void(kit::Script&, const std::string& log)>;
+void None(kit::Script&, const std::string&) {}
+Answers Close(int id) {
+  return [id](kit::Script& s, const std::string&) { s.Dialog(id, {{kit::DialogAction::Close}}); };
+}
+Answers ChooseLogThenClose(int id) {
+  return [id](kit::Script& s, const std::string& log) {
+    s.File(log);
+    if (id != 0) s.Dialog(id, {{kit::DialogAction::Close}});
+  };
+}
+
+struct DispatchCase {
+  MENU_TAG tag;
+  Answers answers;
+  const char* reached;  // the line that tells the command was reached
+};
+
+const std::vector<DispatchCase>& Cases() {
+  static const std::vector<DispatchCase> cases{
+      {kItemOpenRepertory, Close(kSelectRepertoryDlg), "dialog 101: Select a repertory"},
+      {kItemAutoLocalization, None, "placeholder: AskLocalizationFolder"},
+      {kItemManualLocalization, Close(kFileLocalizationWin),
+       "placeholder: FileLocalizationWinHandler 0"},
+      {kItemExit, None, nullptr},
+      {kItemUpdateOwnLog, Close(kLogPrefsDlg), "placeholder: LogPrefsDlgHandler 2"},
+      {kItemUpdateOtherLog, Close(kLogPrefsDlg), "placeholder: LogPrefsDlgHandler 3"},
+      {kItemUpdateTextFile, Close(kLogPrefsDlg), "placeholder: LogPrefsDlgHandler 4"},
+      {kItemTransferAdditions, Close(kTransferDlg), "placeholder: TransferAdditionsDlgHandler 0"},
+      {kItemUserRemedies, None, "placeholder: UpdateUserRemedies 1"},
+      {kItemUserAuthors, None, "placeholder: UpdateUserAuthors 1"},
+      {kItemMergeCases, None, "placeholder: MergeCaseCatalog"},
+      {kItemRepairSelection, Close(kRepairDatabasesDlg), "placeholder: RepairDatabasesDlgHandler 0"},
+      {kItemRebuildSymptoms, None, "placeholder: RebuildTablesByCode 1"},
+      {kItemRebuildWord1, None, "placeholder: RebuildTablesByCode 2"},
+      {kItemRebuildWord2, None, "placeholder: RebuildTablesByCode 3"},
+      {kItemRebuildExtractions, None, "placeholder: RebuildTablesByCode 4"},
+      {kItemRebuildViews, None, "placeholder: RebuildTablesByCode 5"},
+      {kItemRebuildLog, None, "placeholder: RebuildTablesByCode 6"},
+      {kItemRebuildNotes, None, "placeholder: RebuildTablesByCode 7"},
+      {kItemRebuildMedia, None, "placeholder: RebuildTablesByCode 10"},
+      {kItemRebuildConcepts, None, "placeholder: RebuildTablesByCode 11"},
+      {kItemRebuildPatients, None, "placeholder: RebuildTablesByCode 9"},
+      {kItemRebuildCases, None, "placeholder: RebuildTablesByCode 8"},
+      {kItemRebuildAuthors, None, "placeholder: RebuildTablesByCode 12"},
+      {kItemRebuildRemedies, None, "placeholder: RebuildTablesByCode 13"},
+      {kItemRebuildAll, None, "placeholder: RebuildTablesByCode 0"},
+      {kItemListComplete, ChooseLogThenClose(0), "placeholder: ListRlogComplete"},
+      {kItemListForDate, ChooseLogThenClose(0), "placeholder: ListRlogForDate"},
+      {kItemListCustom, ChooseLogThenClose(kCustomLogDlg), "placeholder: CustomLogListDlgHandler 0"},
+      {kItemLogStatistics, ChooseLogThenClose(0), "placeholder: RlogStatistics"},
+      {kItemBackup, Close(kBackupRestoreDlg), "placeholder: BackupRestoreDlgHandler 1"},
+      {kItemRestore, Close(kBackupRestoreDlg), "placeholder: BackupRestoreDlgHandler 2"},
+  };
+  return cases;
+}
+
+TEST_F(MenuTest, EveryItemReachesItsCommand) {
+  MakeCatalog();
+  for (const DispatchCase& c : Cases()) {
+    SCOPED_TRACE("item " + std::to_string(c.tag));
+    CurrentLogFile[0] = '\0';
+    kit::Script script;
+    script.Menu(c.tag);
+    c.answers(script, LogAnswer());
+    Run(std::move(script));
+    EXPECT_EQ(kit::HeadlessLinesLeft(), 0u) << Lines();
+    if (c.reached != nullptr) {
+      EXPECT_TRUE(Has(c.reached)) << Lines();
+      EXPECT_TRUE(g_closeReached) << "the program ended by itself";
+    } else {
+      EXPECT_FALSE(g_closeReached) << "Exit ends the program";
+    }
+    const bool placeholder = c.reached != nullptr && std::string(c.reached).starts_with("placeholder");
+    EXPECT_EQ(CountPrefix("placeholder:"), placeholder ? 1 : 0) << Lines();
+    EXPECT_EQ(CountPrefix("error:"), 0) << Lines();
+    EXPECT_EQ(CustomLogDlg, NULL_WIN);
+    EXPECT_EQ(ProgressWindow, NULL_WIN);
+    EXPECT_EQ(CatalogHandle, 0u);
+  }
+}
+
+TEST_F(MenuTest, EveryItemOfTheMenuBarHasACase) {
+  std::vector<MENU_TAG> items;
+  // The tree as the toolkit built it from the resource.
+  kit::UseHeadless(kit::Script(), [](const std::string&) {});
+  static std::vector<MENU_ITEM>* tree = nullptr;
+  std::vector<MENU_ITEM> got;
+  tree = &got;
+  XVT_CONFIG config;
+  static char name[] = "frame_tests";
+  static char* argv[] = {name, nullptr};
+  xvt_app_create(1, argv, 0,
+                 [](WINDOW win, EVENT* ev) -> long {
+                   if (ev->type == E_CREATE) {
+                     *tree = xvt_menu_get_tree(win);
+                     xvt_app_destroy();
+                   }
+                   return 0;
+                 },
+                 &config);
+  for (const MENU_ITEM& menu : got) {
+    for (const MENU_ITEM& item : menu.children) {
+      if (!item.separator) items.push_back(item.tag);
+    }
+  }
+  EXPECT_EQ(items.size(), Cases().size());
+  for (MENU_TAG tag : items) {
+    EXPECT_TRUE(std::any_of(Cases().begin(), Cases().end(),
+                            [tag](const DispatchCase& c) { return c.tag == tag; }))
+        << tag;
+  }
+}
+
+TEST_F(MenuTest, TagsThatAreNoItemsDoNothing) {
+  Run(kit::Script().Menu(kMenuFile).Menu(kMenuBackup).Menu(32028).Menu(32026).Menu(32462));
+  EXPECT_TRUE(lines_.empty()) << Lines();
+  EXPECT_TRUE(g_closeReached);
+}
+
+TEST_F(MenuTest, LogChoice) {
+  // A log chosen with its extension in any case is named without it.
+  Run(kit::Script().Menu(kItemLogStatistics).File(LogAnswer()));
+  EXPECT_EQ(std::string(CurrentLogFile), LogBase());
+  EXPECT_TRUE(Has("dialog 213: Progress")) << Lines();
+  // Cancelled: no command, the log as it was.
+  Run(kit::Script().Menu(kItemListComplete).FileCancel());
+  EXPECT_EQ(std::string(CurrentLogFile), LogBase());
+  EXPECT_EQ(CountPrefix("placeholder:"), 0) << Lines();
+  EXPECT_EQ(CountPrefix("dialog 213"), 0) << Lines();
+  Run(kit::Script().Menu(kItemListCustom).FileFail());
+  EXPECT_EQ(CountPrefix("placeholder:"), 0) << Lines();
+}
+
+TEST_F(MenuTest, RepertoryChoiceOpensBesideAnOpenOne) {
+  Run(kit::Script().Menu(kItemOpenRepertory).Menu(kItemOpenRepertory));
+  EXPECT_EQ(CountPrefix("dialog 101:"), 2) << Lines();
+}
+
+TEST_F(MenuTest, CatalogueThatCannotBeOpened) {
+  std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s",
+                (folder_ / "nosuch").c_str());
+  Run(kit::Script().Menu(kItemManualLocalization));
+  EXPECT_TRUE(Has("error: The catalogue cannot be opened (H-12).")) << Lines();
+  EXPECT_EQ(CountPrefix("placeholder:"), 0);
+  EXPECT_EQ(CatalogHandle, 0u);
+}
+
+TEST_F(MenuTest, EveryCommandIsRefusedWhileAnOperationRuns) {
+  MakeCatalog();
+  kit::Script script;
+  for (const DispatchCase& c : Cases()) script.Menu(c.tag);
+  OperationBegin();
+  Run(std::move(script));
+  // One note a command, and one more for the close box, which does not
+  // end the program under the operation.
+  EXPECT_EQ(CountPrefix("note: Busy."), static_cast<int>(Cases().size()) + 1) << Lines();
+  EXPECT_EQ(CountPrefix("placeholder:"), 0) << Lines();
+  EXPECT_EQ(CountPrefix("dialog"), 0) << Lines();
+  EXPECT_NE(MessageTable, 0u) << "the data library was not terminated";
+  OperationEnd();
+  // Afterwards the close box ends the program again.
+  Run(kit::Script());
+  EXPECT_EQ(CountPrefix("note:"), 0) << Lines();
+  EXPECT_EQ(MessageTable, 0u);
+}
+
+TEST_F(MenuTest, QuitThatIsNotAQueryEndsTheProgramUnderAnOperation) {
+  OperationBegin();
+  g_quitOnUser = true;
+  Run(kit::Script());
+  EXPECT_FALSE(g_closeReached);
+  EXPECT_EQ(CountPrefix("note:"), 0) << Lines();
+}
+
+}  // namespace
