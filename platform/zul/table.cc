@@ -934,7 +934,7 @@ int MakeEmptyPair(const ZulRecordKind& kind, const std::string& dataPath, const 
 std::map<std::string, ZulRecordKind, std::less<>>& KindRegistry() {
   static auto* kinds = [] {
     auto* m = new std::map<std::string, ZulRecordKind, std::less<>>;
-    for (const ZulRecordKind* k : {&ZulCatalogKind(), &ZulMessageKind()}) (*m)[k->name] = *k;
+    for (const ZulRecordKind* k : ZulBuiltinKinds()) (*m)[k->name] = *k;
     return m;
   }();
   return *kinds;

@@ -99,3 +99,5 @@ void ZulSetInitialMapSize(size_t bytes);
 // The library's own kinds, registered by the library itself.
 const ZulRecordKind& ZulCatalogKind();
 const ZulRecordKind& ZulMessageKind();
+// Every kind of the library, in kinds.cc.
+std::vector<const ZulRecordKind*> ZulBuiltinKinds();

@@ -1,0 +1,10 @@
+// The record kinds the library knows by name (zultool finds them here).
+// Every kind of the library has its line.
+#include "table.h"
+
+std::vector<const ZulRecordKind*> ZulBuiltinKinds() {
+  return {
+      &ZulCatalogKind(),
+      &ZulMessageKind(),
+  };
+}
