@@ -52,9 +52,6 @@ void TaskMenuCommand(WINDOW win, EVENT* ev);
 // The log that a command lists, runs or rebuilds, as a path without its
 // extension (for "/BUILD" the list file).
 extern char CurrentLogFile[260];
-// The catalogue while a scan, the repertory choice, window 109 or a starter
-// has it open, else 0.
-extern ZulHandle CatalogHandle;
 // Asks for the new base folder of a moved installation and moves the
 // catalogue's data paths under it.
 void AskLocalizationFolder();

@@ -40,7 +40,7 @@ using QtMenuBar = MessageTableTest;
 TEST_F(QtMenuBar, TaskWindowShowsTheLocalizedMenuBar) {
   const char* child = std::getenv(kChildVariable);
   if (child == nullptr) {
-    const std::string build = std::getenv("KALVANE_BUILD_DIR") ? std::getenv("KALVANE_BUILD_DIR") : ".";
+    const char* build = std::getenv("KALVANE_BUILD_DIR");
     const std::string png = (folder_ / "menubar.png").string();
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -55,8 +55,8 @@ TEST_F(QtMenuBar, TaskWindowShowsTheLocalizedMenuBar) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    // Kept beside the build for a look at it.
-    if (std::filesystem::exists(png)) {
+    // Kept in the build folder (when ctest names it) for a look at it.
+    if (build != nullptr && std::filesystem::exists(png)) {
       std::filesystem::copy_file(png, std::filesystem::path(build) / "frame_menubar_qt.png",
                                  std::filesystem::copy_options::overwrite_existing);
     }

@@ -1,4 +1,4 @@
-// The system information box and the catalogue abbreviations.
+// The system information box.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,20 +14,4 @@ int MsgBoxInfo(const char* format, ...) {
   const WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
   void* owner = reinterpret_cast<void*>(xvt_vobj_get_attr(task, ATTR_NATIVE_WINDOW));
   return MessageBoxA(owner, text, "Kovra", MB_OK | MB_ICONINFORMATION);
-}
-
-// The remedy and author catalogues arrive with their records; until then
-// no number is found and out stays as it was.
-int GetRmdAbbrevFromNum(ZulHandle /*table*/, uint16_t /*number*/, char* /*out*/,
-                        size_t /*outSize*/) {
-  return 1;
-}
-
-int GetAutAbbrevFromNum(ZulHandle /*table*/, uint16_t number, char* out, size_t outSize) {
-  number &= 0x7FFF;
-  if (number == kLumoAuthor) {
-    if (out != nullptr && outSize > 0) std::snprintf(out, outSize, "%s", "*lumo");
-    return 0;
-  }
-  return 1;
 }

@@ -2,10 +2,10 @@
 // reach them under their final names, and each says it was reached.
 #include <string>
 
+#include "catalog_choice.h"
 #include "frame.h"
 
 char CurrentLogFile[260] = "";
-ZulHandle CatalogHandle = 0;
 
 void AskLocalizationFolder() { kit_trace("placeholder: AskLocalizationFolder"); }
 

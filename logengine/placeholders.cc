@@ -5,6 +5,8 @@
 #include "rlog.h"
 
 WINDOW CustomLogDlg = NULL_WIN;
+WINDOW TransferDlg = NULL_WIN;
+int TransferDlgField = 0;
 
 namespace {
 
@@ -38,3 +40,4 @@ void ListRlogForDate(WINDOW /*progress*/) { Reached("ListRlogForDate"); }
 void RlogStatistics() { Reached("RlogStatistics"); }
 void UpdateUserRemedies(int noteFlag) { Reached("UpdateUserRemedies " + std::to_string(noteFlag)); }
 void UpdateUserAuthors(int noteFlag) { Reached("UpdateUserAuthors " + std::to_string(noteFlag)); }
+void RunChosenRepertory(WINDOW /*dialog*/) { Reached("RunChosenRepertory"); }

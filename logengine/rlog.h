@@ -27,3 +27,13 @@ void RlogStatistics();
 // note ends a complete run.
 void UpdateUserRemedies(int noteFlag);
 void UpdateUserAuthors(int noteFlag);
+
+// The transfer dialog (110) while it is open, else NULL_WIN, and the
+// repertory field that the next choice in dialog 101 fills: 1 the old
+// repertory (control 10), any other the new one (control 5).
+extern WINDOW TransferDlg;
+extern int TransferDlgField;
+// The automatic run of "/RUN" on the repertory chosen in dialog 101 (the
+// dialog in its automatic mode); the run takes over the dialog and its
+// catalogue.
+void RunChosenRepertory(WINDOW dialog);

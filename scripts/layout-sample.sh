@@ -22,6 +22,8 @@ load() {  # KIND BASE SOURCE
 }
 load message "$dest/system/kovramsg" "$here/common/messages.txt"
 load catalog "$dest/system/catalog" "$here/sample/system/catalog.txt"
+load remed "$dest/system/remed" "$here/sample/system/remed.txt"
+load author "$dest/system/author" "$here/sample/system/author.txt"
 
 # The program, its settings and the stand-ins of the external programs.
 [ -x "$build/frame/kalvane" ] && cp "$build/frame/kalvane" "$dest/kalvane/"

@@ -6,5 +6,16 @@ std::vector<const ZulRecordKind*> ZulBuiltinKinds() {
   return {
       &ZulCatalogKind(),
       &ZulMessageKind(),
+      &ZulRlogKind(),
+      &ZulNoteKind(),
+      &ZulLinkKind(),
+      &ZulViewKind(),
+      &ZulAtKind(),
+      &ZulExtractKind(),
+      &ZulWordKind(),
+      &ZulExSpKind(),
+      &ZulRemedKind(),
+      &ZulAuthorKind(),
+      &ZulSymptomKind(),
   };
 }

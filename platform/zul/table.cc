@@ -158,7 +158,8 @@ class Env {
     struct stat st;
     const size_t fileSize = stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
     mapSize_ = std::max({g_initialMapSize, fileSize * 2, mapSize});
-    mdb_env_set_maxdbs(env_, static_cast<MDB_dbi>(dbs.size()));
+    // One more than named: room for a data file's resources, opened on use.
+    mdb_env_set_maxdbs(env_, static_cast<MDB_dbi>(dbs.size() + 1));
     mdb_env_set_mapsize(env_, mapSize_);
     rc = mdb_env_open(env_, path.c_str(), MDB_NOSUBDIR | MDB_NOLOCK | (sync ? 0 : MDB_NOSYNC), 0644);
     if (rc) {
@@ -325,6 +326,9 @@ struct Table {
   ino_t ino = 0;
   Env data;
   std::unique_ptr<Env> index;  // attached only while it matches the data file
+  // The data file's resources database, once it is known to be there.
+  MDB_dbi resources = 0;
+  bool hasResources = false;
 
   Table() = default;
   Table(const Table&) = delete;
@@ -940,6 +944,60 @@ std::map<std::string, ZulRecordKind, std::less<>>& KindRegistry() {
   return *kinds;
 }
 
+// Resources live in a named database of the data file, made by the first
+// put. They are not records: writing one leaves the generation alone, so
+// the index stays valid, and an index rebuild never reads them.
+constexpr char kResourcesDb[] = "resources";
+
+std::string ResourceKey(uint32_t id, uint32_t subId) {
+  std::string key;
+  ZulKeyBuilder k(key);
+  k.U32(id);
+  k.U32(subId);
+  return key;
+}
+
+int GetResource(Table& t, uint32_t id, uint32_t subId, std::string& bytes) {
+  if (!t.hasResources) {
+    MDB_txn* txn = nullptr;
+    int rc = mdb_txn_begin(t.data.env(), nullptr, MDB_RDONLY, &txn);
+    if (rc) return MapMdb(rc);
+    MDB_dbi dbi = 0;
+    rc = mdb_dbi_open(txn, kResourcesDb, 0, &dbi);
+    if (rc) {
+      mdb_txn_abort(txn);
+      return MapMdb(rc);  // MDB_NOTFOUND: no resource was ever put
+    }
+    // A committed read transaction keeps the database handle open.
+    if ((rc = mdb_txn_commit(txn)) != 0) return MapMdb(rc);
+    t.resources = dbi;
+    t.hasResources = true;
+  }
+  ReadTxn txn(t.data);
+  if (txn.rc()) return MapMdb(txn.rc());
+  const std::string key = ResourceKey(id, subId);
+  MDB_val k = ValOf(key), d;
+  const int rc = mdb_get(txn.get(), t.resources, &k, &d);
+  if (rc) return MapMdb(rc);
+  bytes.assign(static_cast<const char*>(d.mv_data), d.mv_size);
+  return kZulOk;
+}
+
+int PutResource(Table& t, uint32_t id, uint32_t subId, std::string_view bytes) {
+  MDB_dbi opened = 0;
+  const std::string key = ResourceKey(id, subId);
+  const int rc = t.data.Write([&](MDB_txn* txn) {
+    int rc = mdb_dbi_open(txn, kResourcesDb, MDB_CREATE, &opened);
+    if (rc) return rc;
+    MDB_val k = ValOf(key), d{bytes.size(), const_cast<char*>(bytes.data())};
+    return mdb_put(txn, opened, &k, &d, 0);
+  });
+  if (rc) return MapMdb(rc);
+  t.resources = opened;
+  t.hasResources = true;
+  return kZulOk;
+}
+
 }  // namespace
 
 void ZulRegisterKind(const ZulRecordKind& kind) { KindRegistry()[kind.name] = kind; }
@@ -1041,6 +1099,16 @@ int ZulWriteNewTable(const ZulRecordKind& kind, const char* base, std::span<cons
     unlink(IndexPath(kind, base).c_str());
   }
   return Set(code);
+}
+
+int ZulGetTableResource(ZulHandle table, uint32_t id, uint32_t subId, std::string& bytes) {
+  Handle* h = Lookup(table);
+  return Set(h ? GetResource(*h->table, id, subId, bytes) : kZulBadHandle);
+}
+
+int ZulPutTableResource(ZulHandle table, uint32_t id, uint32_t subId, std::string_view bytes) {
+  Handle* h = Lookup(table);
+  return Set(h ? PutResource(*h->table, id, subId, bytes) : kZulBadHandle);
 }
 
 const ZulRecordKind* ZulHandleKind(ZulHandle table) {

@@ -86,6 +86,11 @@ int ZulCheckTable(const ZulRecordKind& kind, const char* base);
 // (nothing written) when the data file exists.
 int ZulWriteNewTable(const ZulRecordKind& kind, const char* base,
                      std::span<const std::string> packedRecords);
+// A table's resources: byte strings by (id, sub-id), kept in its data file
+// beside the records; index rebuilds leave them alone. Get answers 0
+// found, 9 none; put adds or replaces, synced like a save.
+int ZulGetTableResource(ZulHandle table, uint32_t id, uint32_t subId, std::string& bytes);
+int ZulPutTableResource(ZulHandle table, uint32_t id, uint32_t subId, std::string_view bytes);
 // The kind of an open handle, or nullptr.
 const ZulRecordKind* ZulHandleKind(ZulHandle table);
 

@@ -108,3 +108,8 @@ char* StrRemoveTrailer(char* text, int character);
 char* StrCut(char* text, int position, int count);
 // Inserts insertion before position (0-based).
 char* StrInsert(char* text, const char* insertion, int position);
+#include "chain_records.h"
+#include "catalog_records.h"
+#include "symptom_records.h"
+#include "rlog_records.h"
+#include "repertory_records.h"
