@@ -11,6 +11,7 @@
 #include "fields.h"
 #include "table.h"
 #include "textform.h"
+#include "typed_calls.h"
 
 namespace {
 
@@ -128,10 +129,7 @@ bool CatalogFromLine(std::string_view line, void* record, std::string& error) {
   return r.ok();
 }
 
-bool IsCatalogHandle(ZulHandle table) {
-  const ZulRecordKind* kind = ZulHandleKind(table);
-  return kind && kind->pack == &PackCatalog;
-}
+bool IsCatalogHandle(ZulHandle table) { return ZulIsHandleOf(table, ZulCatalogKind()); }
 
 int16_t FindCatalog(ZulHandle table, CatalogRecord* record, int key, int mode, bool full) {
   if (!IsCatalogHandle(table)) return static_cast<int16_t>(KovraError = kZulBadHandle);

@@ -29,6 +29,7 @@
 #include "symptom_records.h"
 #include "table.h"
 #include "textform.h"
+#include "typed_calls.h"
 
 namespace {
 
@@ -312,10 +313,7 @@ void ChildrenKey(const void* record, std::string& out) {
 // Key 8: the unique id names one symptom for its whole life: unique.
 void UniqueIdKey(const void* record, std::string& out) { ZulKeyBuilder(out).U32(AsImage(record).UniqueId); }
 
-bool IsSymptomHandle(ZulHandle table) {
-  const ZulRecordKind* kind = ZulHandleKind(table);
-  return kind && kind->pack == &PackImage;
-}
+bool IsSymptomHandle(ZulHandle table) { return ZulIsHandleOf(table, ZulSymptomKind()); }
 
 SymptomImage ImageOf(const SymptomRecord& record) {
   SymptomImage image{};

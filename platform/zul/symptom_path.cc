@@ -11,6 +11,7 @@
 
 #include "symptom_records.h"
 #include "table.h"
+#include "typed_calls.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int FromText(ZulHandle table, int language, const char* path, uint32_t* number, 
   if (!number || !position || !path || (language != 1 && language != 2)) return KovraError = kZulBadArgument;
   *number = 0;
   *position = 0;
-  if (ZulHandleKind(table) != &ZulSymptomKind()) return KovraError = kZulBadHandle;
+  if (!ZulIsHandleOf(table, ZulSymptomKind())) return KovraError = kZulBadHandle;
   const std::vector<std::string_view> levels = SplitLevels(path);
   Place found{};
   const int rc = Resolve(table, language, {0, 0}, levels, exact, found);
