@@ -14,6 +14,7 @@
 #include "busy.h"
 #include "config.h"
 #include "messages_test_util.h"
+#include "output_lines_test_util.h"
 #include "rlog.h"
 #include "window_helpers.h"
 
@@ -47,7 +48,7 @@ struct Entry {
   const char* name;
 };
 
-class CatalogChoiceTest : public MessageTableTest {
+class CatalogChoiceTest : public MessageTableTest, protected OutputLines {
  protected:
   void SetUp() override {
     MessageTableTest::SetUp();
@@ -120,18 +121,6 @@ class CatalogChoiceTest : public MessageTableTest {
     };
     Run(std::move(script));
   }
-  bool Has(const std::string& line) const {
-    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-  }
-  int CountPrefix(const std::string& prefix) const {
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
-                                          [&](const std::string& l) { return l.starts_with(prefix); }));
-  }
-  std::string Lines() const {
-    std::string all;
-    for (const auto& l : lines_) all += l + "\n";
-    return all;
-  }
 
   static std::vector<std::string> ListLines(WINDOW dialog) {
     std::vector<std::string> out;
@@ -145,7 +134,6 @@ class CatalogChoiceTest : public MessageTableTest {
     return {kit::DialogAction::Call, 0, "", 0, [&into](WINDOW d) { into = ListLines(d); }};
   }
 
-  std::vector<std::string> lines_;
   char savedCatalog_[sizeof CatalogCatalogName] = "";
   char savedOrder_[sizeof Repertories] = "";
   char savedKeynotes_[sizeof Keynotes] = "";

@@ -13,13 +13,14 @@
 
 #include "config.h"
 #include "help.h"
+#include "output_lines_test_util.h"
 #include "splash.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FolderTest : public ::testing::Test {
+class FolderTest : public ::testing::Test, protected OutputLines {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
@@ -37,12 +38,7 @@ class FolderTest : public ::testing::Test {
     lines_.clear();
     kit::UseHeadless(std::move(script), [this](const std::string& l) { lines_.push_back(l); });
   }
-  bool Has(const std::string& line) const {
-    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-  }
-
   fs::path previous_, folder_;
-  std::vector<std::string> lines_;
 };
 
 using HelpTest = FolderTest;

@@ -13,6 +13,7 @@
 #include "catalog_choice.h"
 #include "menu.h"
 #include "messages_test_util.h"
+#include "output_lines_test_util.h"
 #include "progress.h"
 #include "rlog.h"
 
@@ -49,7 +50,7 @@ long TestTaskHandler(WINDOW win, EVENT* ev) {
   return 0;
 }
 
-class MenuTest : public MessageTableTest {
+class MenuTest : public MessageTableTest, protected OutputLines {
  protected:
   void SetUp() override {
     MessageTableTest::SetUp();
@@ -91,18 +92,6 @@ class MenuTest : public MessageTableTest {
     static char* argv[] = {name, nullptr};
     xvt_app_create(1, argv, 0, TestTaskHandler, &config);
   }
-  bool Has(const std::string& line) const {
-    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-  }
-  int CountPrefix(const std::string& prefix) const {
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
-                                          [&](const std::string& l) { return l.starts_with(prefix); }));
-  }
-  std::string Lines() const {
-    std::string all;
-    for (const auto& l : lines_) all += l + "\n";
-    return all;
-  }
   std::string LogAnswer() const { return (folder_ / "kent.Dat").string(); }
   std::string LogBase() const {
     std::string base = (folder_ / "kent").string();
@@ -116,7 +105,6 @@ class MenuTest : public MessageTableTest {
     std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", base.c_str());
   }
 
-  std::vector<std::string> lines_;
   char savedCatalog_[sizeof CatalogCatalogName] = "";
   char savedLogDir_[sizeof LogFileDir] = "";
 };

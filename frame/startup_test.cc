@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,25 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "output_lines_test_util.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramRun {
+struct ProgramRun : OutputLines {
   int status = -1;
-  std::vector<std::string> lines;
-  bool Has(const std::string& line) const {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  bool HasPrefix(const std::string& prefix) const {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.starts_with(prefix); });
-  }
-  std::string Text() const {
-    std::string all;
-    for (const auto& l : lines) all += l + "\n";
-    return all;
-  }
 };
 
 // An installation: the program folder with the sample's system tables
@@ -66,7 +54,7 @@ class StartupTest : public ::testing::Test {
     while (std::fgets(buf, sizeof buf, pipe) != nullptr) {
       std::string line(buf);
       if (!line.empty() && line.back() == '\n') line.pop_back();
-      run.lines.push_back(line);
+      run.lines_.push_back(line);
     }
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -78,9 +66,9 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, NoArgumentAsksForTheRepertoryAndEndsThroughTheCloseBox) {
   const ProgramRun run = Start("dialog 101: press 2\n");
-  EXPECT_EQ(run.status, 0) << run.Text();
-  EXPECT_TRUE(run.Has("dialog 101: Select a repertory")) << run.Text();
-  EXPECT_TRUE(run.Has("title: Kalvane 10.5 (Windows)")) << run.Text();
+  EXPECT_EQ(run.status, 0) << run.Lines();
+  EXPECT_TRUE(run.Has("dialog 101: Select a repertory")) << run.Lines();
+  EXPECT_TRUE(run.Has("title: Kalvane 10.5 (Windows)")) << run.Lines();
   // A missing settings file is written with every default.
   EXPECT_TRUE(fs::exists(Program() / "kovra.ini"));
   EXPECT_TRUE(fs::exists(Program() / "kovraerror.txt"));
@@ -88,17 +76,17 @@ TEST_F(StartupTest, NoArgumentAsksForTheRepertoryAndEndsThroughTheCloseBox) {
 
 TEST_F(StartupTest, TheRepertoryChoiceIsModal) {
   const ProgramRun run = Start("");
-  EXPECT_EQ(run.status, 2) << run.Text();
-  EXPECT_TRUE(run.HasPrefix("unanswered: dialog 101")) << run.Text();
+  EXPECT_EQ(run.status, 2) << run.Lines();
+  EXPECT_TRUE(run.HasPrefix("unanswered: dialog 101")) << run.Lines();
 }
 
 TEST_F(StartupTest, MissingMessageTableEndsWithTheFatalBox) {
   WriteSettings("kovra.ini", "[System section]\nMessageCatalogName=..\\system\\nosuch\n");
   const ProgramRun run = Start("");
-  EXPECT_EQ(run.status, 1) << run.Text();
+  EXPECT_EQ(run.status, 1) << run.Lines();
   EXPECT_TRUE(
       run.Has("fatal: Can't open Messages table '..\\system\\nosuch' ( see kovra.ini ) ( H-12 ) "))
-      << run.Text();
+      << run.Lines();
   EXPECT_FALSE(run.HasPrefix("dialog 101"));
 }
 
@@ -106,8 +94,8 @@ TEST_F(StartupTest, DataLibraryThatCannotStartEndsWithTheFatalBox) {
   // The locking file cannot be made in a folder that does not exist.
   WriteSettings("kovra.ini", "[System section]\nLockingFile=..\\nosuch\\kovlock\n");
   const ProgramRun run = Start("");
-  EXPECT_EQ(run.status, 1) << run.Text();
-  EXPECT_TRUE(run.HasPrefix("fatal: Can't initialize Databases manager ( H-")) << run.Text();
+  EXPECT_EQ(run.status, 1) << run.Lines();
+  EXPECT_TRUE(run.HasPrefix("fatal: Can't initialize Databases manager ( H-")) << run.Lines();
 }
 
 // "/I" names another settings file, taken upper-cased in the current folder;
@@ -129,8 +117,8 @@ TEST_F(StartupTest, OtherSettingsFileForms) {
   };
   for (const Case& c : cases) {
     const ProgramRun run = Start(c.script, c.args);
-    EXPECT_EQ(run.status, c.status) << c.args[0] << "\n" << run.Text();
-    EXPECT_TRUE(run.Has(c.expected)) << c.args[0] << "\n" << run.Text();
+    EXPECT_EQ(run.status, c.status) << c.args[0] << "\n" << run.Lines();
+    EXPECT_TRUE(run.Has(c.expected)) << c.args[0] << "\n" << run.Lines();
     EXPECT_FALSE(run.HasPrefix("dialog 101")) << c.args[0];
   }
   // The other file is read, never replaced by the defaults.
@@ -142,9 +130,9 @@ TEST_F(StartupTest, OtherSettingsFileForms) {
 
 TEST_F(StartupTest, AnArgumentThatNamesNoSwitchLeavesTheTaskWindowOpen) {
   const ProgramRun run = Start("", {"/NOSUCH"});
-  EXPECT_EQ(run.status, 0) << run.Text();
+  EXPECT_EQ(run.status, 0) << run.Lines();
   EXPECT_FALSE(run.HasPrefix("dialog 101"));
-  EXPECT_TRUE(run.Has("title: Kalvane 10.5 (Windows)")) << run.Text();
+  EXPECT_TRUE(run.Has("title: Kalvane 10.5 (Windows)")) << run.Lines();
 }
 
 }  // namespace
