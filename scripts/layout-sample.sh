@@ -25,6 +25,20 @@ load catalog "$dest/system/catalog" "$here/sample/system/catalog.txt"
 load remed "$dest/system/remed" "$here/sample/system/remed.txt"
 load author "$dest/system/author" "$here/sample/system/author.txt"
 
+# The sample repertories, at the paths of the catalogue (..\data\vel92\symptom
+# is $dest/data/vel92/symptom.dat). Their text is made by tools/repgen from
+# each folder's outline.txt and kept in the repository, so the layout needs
+# only zultool.
+for rep in vel92 cvel92; do
+  src="$here/sample/data/$rep"
+  [ -f "$src/symptom.txt" ] || continue
+  mkdir -p "$dest/data/$rep"
+  for table in symptom:symptom note:note link:link view:view extract:extract word:word1 word:word2 exsp:extrspt; do
+    kind=${table%%:*} name=${table#*:}
+    if [ -f "$src/$name.txt" ]; then load "$kind" "$dest/data/$rep/$name" "$src/$name.txt"; fi
+  done
+done
+
 # The program, its settings and the stand-ins of the external programs.
 [ -x "$build/frame/kalvane" ] && cp "$build/frame/kalvane" "$dest/kalvane/"
 [ -f "$here/sample/kalvane/kovra.ini" ] && cp "$here/sample/kalvane/kovra.ini" "$dest/kalvane/"

@@ -1,0 +1,91 @@
+// repgen: writes a repertory's tables in zultool's text form.
+//   repgen sample OUTLINE REMED.txt AUTHOR.txt OUTDIR [PAIRED-OUTLINE]
+// (with PAIRED-OUTLINE, the 'S' repertory of a pair, OUTLINE is its 'C'
+// side and its "= rel" lines make the relation table extrspt.txt)
+//   repgen synth [--symptoms N] [--remedy-entries N] [--log-records N] [--seed N] OUTDIR
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "repgen.h"
+#include "zul.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: repgen sample OUTLINE REMED.txt AUTHOR.txt OUTDIR [PAIRED-OUTLINE]\n"
+    "       repgen synth [--symptoms N] [--remedy-entries N] [--log-records N] [--seed N] OUTDIR\n";
+
+bool LoadOutline(const char* path, const std::map<std::string, uint16_t>& remedies,
+                 const std::map<std::string, uint16_t>& authors, GenRepertory& rep) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "repgen: " << path << ": cannot be read\n";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  if (!ParseOutline(text.str(), remedies, authors, rep, error)) {
+    std::cerr << "repgen: " << path << ": " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+int Sample(int argc, char** argv) {
+  std::map<std::string, uint16_t> remedies, authors;
+  std::string error;
+  if (!ReadAbbreviations(argv[3], remedies, error) || !ReadAbbreviations(argv[4], authors, error)) {
+    std::cerr << "repgen: " << error << "\n";
+    return 1;
+  }
+  GenRepertory rep, paired;
+  if (!LoadOutline(argv[2], remedies, authors, rep)) return 1;
+  if (argc == 7 && !LoadOutline(argv[6], remedies, authors, paired)) return 1;
+  if (!WriteRepertoryTables(rep, argv[5], error, argc == 7 ? &paired : nullptr)) {
+    std::cerr << "repgen: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Synth(int argc, char** argv) {
+  SynthOptions o;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    uint64_t v = 0;
+    const char* s = argv[i + 1];
+    const auto [p, ec] = std::from_chars(s, s + std::strlen(s), v);
+    if (ec != std::errc{} || *p) {
+      std::cerr << kUsage;
+      return 2;
+    }
+    const std::string opt = argv[i];
+    if (opt == "--symptoms" && v >= 1 && v <= 0xFFFFFFFFu) o.Symptoms = static_cast<uint32_t>(v);
+    else if (opt == "--remedy-entries") o.RemedyEntries = v;
+    else if (opt == "--log-records" && v <= 0x7FFFFFFF) o.LogRecords = static_cast<uint32_t>(v);
+    else if (opt == "--seed" && v <= 0xFFFFFFFFu) o.Seed = static_cast<uint32_t>(v);
+    else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  std::string error;
+  if (!WriteSynthetic(o, argv[argc - 1], error)) {
+    std::cerr << "repgen: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  DbInitialize(0, 0, 0, "repgen", nullptr, 0);
+  if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "sample") == 0) return Sample(argc, argv);
+  if (argc >= 3 && argc % 2 == 1 && std::strcmp(argv[1], "synth") == 0) return Synth(argc, argv);
+  std::cerr << kUsage;
+  return 2;
+}

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "repgen.h"
+#include "table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource = REPGEN_SOURCE_DIR;
+const std::string kSample = kSource + "/sample/data/vel92";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> out;
+  std::istringstream in(ReadAll(path));
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') out.push_back(line);
+  return out;
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("repgen_test_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+using Key = std::pair<uint32_t, uint16_t>;
+
+// Reads the text tables of a folder back through the kinds and checks the
+// inverse lists against the symptoms.
+void ExpectConsistent(const std::string& dir) {
+  std::vector<GenSymptom> symptoms;
+  auto sr = std::make_unique<SymptomRecord>();
+  std::string error;
+  for (const std::string& line : Lines(dir + "/symptom.txt")) {
+    ASSERT_TRUE(ZulSymptomFromLine(line, *sr, error)) << error;
+    GenSymptom s;
+    s.Number = sr->SymptomNumber, s.Position = sr->SymptomPosition, s.Level = sr->Level;
+    s.ChildCount = sr->ChildCount, s.Text1 = sr->Text1, s.Text2 = sr->Text2;
+    for (const SymptomRemed* e = sr->Remeds.data(); ZulIsLastSymptomRemed(e) == 1; ++e) s.Remeds.push_back(*e);
+    symptoms.push_back(std::move(s));
+  }
+  ASSERT_FALSE(symptoms.empty());
+
+  // Extraction: remedy -> (symptom, degree, author) entries; continuations
+  // gapless, entries ascending within a record and across the chain.
+  std::map<uint16_t, std::vector<std::tuple<uint32_t, uint16_t, uint8_t, uint16_t>>> extract;
+  std::map<uint16_t, int> nextExtract;
+  auto er = std::make_unique<ExtractRecord>();
+  for (const std::string& line : Lines(dir + "/extract.txt")) {
+    ASSERT_TRUE(ZulExtractKind().fromLine(line, er.get(), error)) << error;
+    ASSERT_EQ(nextExtract[er->RemedyNumber]++, er->Continuation) << "remedy " << er->RemedyNumber;
+    auto& chain = extract[er->RemedyNumber];
+    int n = 0;
+    for (; n < kChainEntries && ZulIsLastExtractSymptom(&er->Symptoms[n]) == 1; ++n) {
+      const ExtractSymptom& e = er->Symptoms[n];
+      if (!chain.empty()) {
+        EXPECT_LE((Key{std::get<0>(chain.back()), std::get<1>(chain.back())}), (Key{e.SymptomNumber, e.SymptomPosition}))
+            << "extraction chain of remedy " << er->RemedyNumber << " not ascending";
+      }
+      chain.emplace_back(e.SymptomNumber, e.SymptomPosition, e.Degree, e.AuthorNumber);
+    }
+    EXPECT_GT(n, 0) << "an extraction record without entries";
+  }
+  std::map<uint16_t, std::vector<std::tuple<uint32_t, uint16_t, uint8_t, uint16_t>>> expected;
+  for (const GenSymptom& s : symptoms)
+    for (const SymptomRemed& e : s.Remeds)
+      expected[e.RemedyNumber].emplace_back(s.Number, s.Position, e.Degree,
+                                            static_cast<uint16_t>(e.AuthorNumber & ~kPersonalAuthorBit));
+  // Every entry in its remedy's chain and nothing else there (the chain
+  // order within one symptom follows the list, so compare as multisets).
+  for (auto& [remedy, list] : expected) std::sort(list.begin(), list.end());
+  for (auto& [remedy, list] : extract) std::sort(list.begin(), list.end());
+  EXPECT_EQ(expected, extract);
+
+  // Word tables: word -> symptoms, one entry per occurrence of the word.
+  for (int language : {1, 2}) {
+    const std::string file = dir + "/word" + std::to_string(language) + ".txt";
+    std::map<std::string, std::vector<Key>> words;
+    std::map<std::string, int> next;
+    auto wr = std::make_unique<WordRecord>();
+    const auto ends = SubtreeEndKeys(symptoms);
+    std::map<Key, Key> endOf;
+    for (size_t i = 0; i < symptoms.size(); ++i) endOf[{symptoms[i].Number, symptoms[i].Position}] = ends[i];
+    for (const std::string& line : Lines(file)) {
+      ASSERT_TRUE(ZulWordKind().fromLine(line, wr.get(), error)) << error;
+      ASSERT_EQ(next[wr->Word]++, wr->Continuation) << "word " << wr->Word;
+      auto& chain = words[wr->Word];
+      for (int n = 0; n < kChainEntries && ZulIsLastWordSymptom(&wr->Symptoms[n]) == 1; ++n) {
+        const WordSymptom& e = wr->Symptoms[n];
+        const Key k{e.SymptomNumber, e.SymptomPosition};
+        if (!chain.empty()) {
+          EXPECT_LE(chain.back(), k) << "word chain of \"" << wr->Word << "\" not ascending";
+        }
+        EXPECT_EQ(endOf[k], (Key{e.EndNumber, e.EndPosition})) << "end key of " << e.SymptomNumber;
+        chain.push_back(k);
+      }
+    }
+    std::map<std::string, std::vector<Key>> want;
+    for (const GenSymptom& s : symptoms)
+      for (const std::string& w : SymptomWords(language == 1 ? s.Text1 : s.Text2))
+        want[w].push_back({s.Number, s.Position});
+    EXPECT_EQ(want, words) << file;
+  }
+}
+
+GenRepertory FromOutline(const std::string& path) {
+  std::map<std::string, uint16_t> remedies, authors;
+  std::string error;
+  EXPECT_TRUE(ReadAbbreviations(kSource + "/sample/system/remed.txt", remedies, error)) << error;
+  EXPECT_TRUE(ReadAbbreviations(kSource + "/sample/system/author.txt", authors, error)) << error;
+  GenRepertory rep;
+  EXPECT_TRUE(ParseOutline(ReadAll(path), remedies, authors, rep, error)) << path << ": " << error;
+  return rep;
+}
+
+// Makes the tables of sample repertory name ("vel92", or "cvel92" with
+// its relations to vel92) into dir.
+void Generate(const std::string& name, const std::string& dir) {
+  const GenRepertory rep = FromOutline(kSource + "/sample/data/" + name + "/outline.txt");
+  GenRepertory paired;
+  if (name == "cvel92") paired = FromOutline(kSample + "/outline.txt");
+  std::string error;
+  ASSERT_TRUE(WriteRepertoryTables(rep, dir, error, name == "cvel92" ? &paired : nullptr)) << error;
+}
+
+int Zultool(const std::string& args) { return std::system((std::string(ZULTOOL_PATH) + " " + args).c_str()); }
+
+class SampleRepertory : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SampleRepertory, CommittedTablesAreConsistent) {
+  ExpectConsistent(kSource + "/sample/data/" + GetParam());
+}
+
+TEST_P(SampleRepertory, CommittedTablesMatchTheOutline) {
+  TempDir tmp;
+  Generate(GetParam(), tmp.path);
+  const std::string dir = kSource + "/sample/data/" + GetParam();
+  for (const char* name : {"symptom", "note", "link", "view", "extract", "word1", "word2", "extrspt"}) {
+    const std::string file = std::string(name) + ".txt";
+    EXPECT_EQ(fs::exists(tmp.path / file), fs::exists(dir + "/" + file)) << file;
+    EXPECT_EQ(ReadAll(tmp.path / file), ReadAll(dir + "/" + file))
+        << GetParam() << "/" << file << " is stale: rerun repgen sample (see its outline.txt)";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pair, SampleRepertory, ::testing::Values("vel92", "cvel92"));
+
+// Every relation of the outline stands in both directions, each chain
+// ascending, and nothing else is there.
+TEST(SampleRelations, BothDirectionsOfEveryRelation) {
+  const GenRepertory c = FromOutline(kSource + "/sample/data/cvel92/outline.txt");
+  const GenRepertory s = FromOutline(kSample + "/outline.txt");
+  std::map<std::string, Key> sByPath;
+  for (size_t i = 0; i < s.Symptoms.size(); ++i)
+    sByPath[DisplayPath(s.Symptoms, i, 1)] = {s.Symptoms[i].Number, s.Symptoms[i].Position};
+  std::multiset<std::tuple<Key, int, Key>> want, got;
+  for (const GenSymptom& cs : c.Symptoms)
+    for (const std::string& path : cs.Related) {
+      ASSERT_TRUE(sByPath.count(path)) << path;
+      want.insert({{cs.Number, cs.Position}, 1, sByPath[path]});
+      want.insert({sByPath[path], 2, {cs.Number, cs.Position}});
+    }
+  ASSERT_GE(want.size(), 40u);
+  auto r = std::make_unique<ExSpRecord>();
+  std::string error;
+  for (const std::string& line : Lines(kSource + "/sample/data/cvel92/extrspt.txt")) {
+    ASSERT_TRUE(ZulExSpKind().fromLine(line, r.get(), error)) << error;
+    EXPECT_EQ(r->Continuation, 0);
+    for (int n = 0; n < kChainEntries && ZulIsLastExSpSymptom(&r->Symptoms[n]) == 1; ++n) {
+      if (n) {
+        EXPECT_LE((Key{r->Symptoms[n - 1].SymptomNumber, r->Symptoms[n - 1].SymptomPosition}),
+                  (Key{r->Symptoms[n].SymptomNumber, r->Symptoms[n].SymptomPosition}));
+      }
+      got.insert({{r->SymptomNumber, r->SymptomPosition}, r->Direction,
+                  {r->Symptoms[n].SymptomNumber, r->Symptoms[n].SymptomPosition}});
+    }
+  }
+  EXPECT_EQ(want, got);
+}
+
+TEST(SampleShape, OutlineHasTheShapeTheProgramNeeds) {
+  TempDir tmp;
+  Generate("vel92", tmp.path);
+  const auto symptoms = Lines(tmp.path / "symptom.txt");
+  EXPECT_GE(symptoms.size(), 200u);
+  EXPECT_GE(Lines(tmp.path / "note.txt").size(), 3u);
+  EXPECT_EQ(Lines(tmp.path / "view.txt").size(), 1u);
+  // Four levels, a dozen chapters.
+  std::map<int, int> levels;
+  auto r = std::make_unique<SymptomRecord>();
+  std::string error;
+  for (const std::string& l : symptoms) {
+    ASSERT_TRUE(ZulSymptomFromLine(l, *r, error)) << error;
+    ++levels[r->Level];
+  }
+  EXPECT_GE(levels[1], 12);
+  EXPECT_GT(levels[4], 0);
+  EXPECT_EQ(levels.count(5), 0u);
+}
+
+// Each kind of mistake names its line.
+TEST(Outline, ErrorsNameTheLine) {
+  const std::map<std::string, uint16_t> remedies{{"Acon.", 1}, {"Bell.", 5}}, authors{{"morv", 1}};
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"Mind | Gemüt | Acon.:3\n", "line 1: no author"},
+      {"author morv\nMind | Gemüt\n    deep | tief\n", "line 3: a level skipped"},
+      {"author morv\nMind | Gemüt | Xyz.:2\n", "line 2: remedy entry"},
+      {"author morv\nMind | Gemüt | Acon.:5\n", "line 2: degree 1 to 4"},
+      {"author morv\nMind | Gemüt | Acon.:2 Acon.:3\n", "line 2: a remedy and author twice"},
+      {"Mind\n", "line 1: symptom EN | DE"},
+      {"= refA a | b\n", "line 1: a field line before"},
+      {"Mind | Gemüt\n = note x\n", "line 2: note REMEDY"},
+      {"Mind | Gemüt\n   odd | ungerade\n", "line 2: indentation"},
+      {"view 17 morv\n", "line 1: view N"},
+      {"Mind | \xe2\x82\xac\n", "line 1: a character outside Windows-1252"},
+  };
+  for (const Case& c : cases) {
+    GenRepertory rep;
+    std::string error;
+    EXPECT_FALSE(ParseOutline(c.text, remedies, authors, rep, error)) << c.text;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
+  }
+}
+
+TEST(Outline, ListsAreOrderedAndUmlautsBecomeWindows1252) {
+  const std::map<std::string, uint16_t> remedies{{"Nux-v.", 10}, {"Nux.", 20}, {"Apis", 2}},
+      authors{{"morv", 1}, {"hald", 2}};
+  GenRepertory rep;
+  std::string error;
+  ASSERT_TRUE(ParseOutline("view 2 hald\nauthor morv\nÜbel | Übel | Nux.:1 Nux-v.:2 Apis:3:hald Apis:1\n", remedies,
+                           authors, rep, error))
+      << error;
+  ASSERT_EQ(rep.Symptoms.size(), 1u);
+  EXPECT_EQ(rep.Symptoms[0].Text2, "\xDC" "bel");
+  // By abbreviation with '-' read as '/' (after '.'), then by author.
+  std::vector<std::pair<uint16_t, uint16_t>> order;
+  for (const SymptomRemed& e : rep.Symptoms[0].Remeds) order.emplace_back(e.RemedyNumber, e.AuthorNumber);
+  EXPECT_EQ(order, (std::vector<std::pair<uint16_t, uint16_t>>{{2, 2}, {2, 1}, {20, 1}, {10, 1}}));
+  EXPECT_EQ(rep.Symptoms[0].Remeds[0].ViewMask, 2);  // hald is in view 2
+  EXPECT_EQ(rep.Symptoms[0].Remeds[1].ViewMask, 0);
+}
+
+TEST(WordIndex, WordsAndEndKeys) {
+  EXPECT_EQ(SymptomWords("Pain, morning (on WAKING); 4 to 8 p.m. left-sided 'x\""),
+            (std::vector<std::string>{"pain", "morning", "on", "waking", "4", "to", "8", "p", "m", "left-sided", "x"}));
+  EXPECT_EQ(SymptomWords("  "), std::vector<std::string>{});
+  // 1 chapter { 2 { 3 leaf }, 4 leaf, 5 { 6 leaf } }, 7 leaf chapter
+  std::vector<GenSymptom> t(7);
+  const int levels[] = {1, 2, 3, 2, 2, 3, 1};
+  for (int i = 0; i < 7; ++i) t[i].Number = i + 1, t[i].Level = static_cast<uint8_t>(levels[i]);
+  t[0].ChildCount = 3, t[1].ChildCount = 1, t[4].ChildCount = 1;
+  EXPECT_EQ(SubtreeEndKeys(t), (std::vector<Key>{{6, 32000},  // next sibling 7: the one before it
+                                                  {3, 32000},
+                                                  {3, 0},  // last child, a leaf: its own key
+                                                  {4, 32000},
+                                                  {5, 32000},  // children, no next sibling
+                                                  {6, 0},
+                                                  {7, 0}}));
+}
+
+TEST(Synthetic, SmallRunIsConsistentDeterministicAndLoads) {
+  TempDir a, b;
+  const SynthOptions o{500, 5000, 60, 7};
+  std::string error;
+  ASSERT_TRUE(WriteSynthetic(o, a.path, error)) << error;
+  ASSERT_TRUE(WriteSynthetic(o, b.path, error)) << error;
+  for (const char* f : {"symptom", "extract", "word1", "rlog"})
+    EXPECT_EQ(ReadAll(a.path / (std::string(f) + ".txt")), ReadAll(b.path / (std::string(f) + ".txt"))) << f;
+  ExpectConsistent(a.path);
+  size_t entries = 0;
+  auto r = std::make_unique<SymptomRecord>();
+  for (const std::string& l : Lines(a.path / "symptom.txt")) {
+    ASSERT_TRUE(ZulSymptomFromLine(l, *r, error)) << error;
+    entries += r->Remeds.size() - 1;
+  }
+  EXPECT_EQ(entries, 5000u);
+  EXPECT_EQ(Lines(a.path / "rlog.txt").size(), 60u);
+
+  const std::pair<const char*, const char*> tables[] = {{"symptom", "symptom"}, {"extract", "extract"},
+                                                        {"word", "word1"},      {"word", "word2"},
+                                                        {"view", "view"},       {"rlog", "rlog"},
+                                                        {"remed", "remed"},     {"author", "author"}};
+  for (const auto& [kind, name] : tables) {
+    const std::string base = (a.path / name).string();
+    EXPECT_EQ(Zultool(std::string("load ") + kind + " " + base + " < " + base + ".txt"), 0) << name;
+    EXPECT_EQ(Zultool(std::string("check ") + kind + " " + base), 0) << name;
+  }
+}
+
+}  // namespace
