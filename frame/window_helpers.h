@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abbrev.h"
 #include "kit.h"
 #include "zul.h"
 
@@ -15,13 +16,8 @@
 // box's answer.
 int MsgBoxInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The abbreviation of a remedy or an author by number, copied to out (cut
-// to outSize - 1). 0 found, 1 not found (out unchanged). Bit 15 of an
-// author number, the mark of a personal addition, is ignored; author 32000
-// is "*lumo" without a lookup.
-int GetRmdAbbrevFromNum(ZulHandle table, uint16_t number, char* out, size_t outSize);
-int GetAutAbbrevFromNum(ZulHandle table, uint16_t number, char* out, size_t outSize);
-inline constexpr uint16_t kLumoAuthor = 32000;
+// The abbreviations by number, GetRmdAbbrevFromNum and GetAutAbbrevFromNum,
+// come from the data library (abbrev.h).
 
 // Moves win so that its client area is centred in rect; a window larger
 // than rect overlaps it evenly on both sides.

@@ -1,0 +1,325 @@
+#include "remedy_ops.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "abbrev.h"
+#include "dispatch.h"
+#include "engine_state.h"
+#include "error_report.h"
+#include "inverse_list.h"
+
+namespace {
+
+constexpr uint16_t kAuthorMask = 0x7FFF;
+
+// Degrees are decimal text: leading blanks and a sign allowed, reading
+// stops at the first non-digit, no digits give 0.
+uint8_t DegreeOf(const char* text) { return static_cast<uint8_t>(std::strtol(text, nullptr, 10)); }
+
+bool SameAuthor(uint16_t a, uint16_t b) { return (a & kAuthorMask) == (b & kAuthorMask); }
+
+// Finds the remedy of field 2 and the author of field 3 in their
+// catalogues (RemedyBuffer, AuthorBuffer); a failure writes its entry.
+int FindRemedyAndAuthor(RlogRecord& record, std::FILE* errorFile, const RlogPrologue& p, int kind) {
+  ZulClearRemed(&RemedyBuffer);
+  std::snprintf(RemedyBuffer.Abbrev, sizeof RemedyBuffer.Abbrev, "%s", p.Field(record, 2));
+  if (ZulFindFullRemed(RemedyTable, &RemedyBuffer, 1, kZulEqual) != 0) {
+    ReportRlogError(errorFile, kMsgRemedyUnknown, record, &p.Offsets, kind);
+    return kRlogError;
+  }
+  ZulClearAuthor(&AuthorBuffer);
+  std::snprintf(AuthorBuffer.Abbrev, sizeof AuthorBuffer.Abbrev, "%s", p.Field(record, 3));
+  if (ZulFindFullAuthor(AuthorTable, &AuthorBuffer, 1, kZulEqual) != 0) {
+    ReportRlogError(errorFile, kMsgAuthorUnknown, record, &p.Offsets, kind);
+    return kRlogError;
+  }
+  return 0;
+}
+
+// The entries of the shared symptom, before its end entry.
+size_t EntryCount(const SymptomRecord& s) {
+  size_t n = 0;
+  while (n < s.Remeds.size() && ZulIsLastSymptomRemed(&s.Remeds[n]) == 1) ++n;
+  return n;
+}
+
+// Index of the first entry of remedy by author (bit 15 ignored), or n.
+size_t FindEntry(const SymptomRecord& s, size_t n, uint16_t remedy, uint16_t author) {
+  for (size_t i = 0; i < n; ++i) {
+    if (s.Remeds[i].RemedyNumber == remedy && SameAuthor(s.Remeds[i].AuthorNumber, author)) return i;
+  }
+  return n;
+}
+
+std::string RemedyOrderKey(std::string_view abbrev) {
+  std::string key(abbrev);
+  std::replace(key.begin(), key.end(), '-', '/');
+  return key;
+}
+
+}  // namespace
+
+int CompareRmdAutOrder(std::string_view remedyA, std::string_view authorA, std::string_view remedyB,
+                       std::string_view authorB) {
+  // std::string compares bytes as unsigned characters, a prefix first.
+  const int byRemedy = RemedyOrderKey(remedyA).compare(RemedyOrderKey(remedyB));
+  const int order = byRemedy != 0 ? byRemedy : std::string(authorA).compare(authorB);
+  return (order > 0) - (order < 0);
+}
+
+int RlogChangeRmdDegree(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle extractTable,
+                        ZulHandle /*atTable*/, int /*flag*/) {
+  RlogPrologue p;
+  if (RlogApplierPrologue(record, errorFile, symptomTable, p) != 0) return kRlogError;
+  if (FindRemedyAndAuthor(record, errorFile, p, kRlogWarningKind) != 0) return kRlogError;
+  const uint16_t remedy = RemedyBuffer.RemedyNumber;
+  const uint16_t author = AuthorBuffer.AuthorNumber;
+
+  const size_t n = EntryCount(SymptomBuffer);
+  const size_t i = FindEntry(SymptomBuffer, n, remedy, author);
+  if (i == n) {
+    ReportRlogError(errorFile, kMsgEntryMissing, record, &p.Offsets, kRlogWarningKind);
+    return kRlogError;
+  }
+  const uint8_t degree = DegreeOf(p.Field(record, 5));
+  SymptomRemed& entry = SymptomBuffer.Remeds[i];
+  entry.Degree = degree;
+  entry.AuthorNumber |= kPersonalAuthorBit;
+  if (ZulSaveSymptom(symptomTable, &SymptomBuffer, kZulRewrite) != 0) {
+    ReportRlogError(errorFile, kMsgSymptomNotSaved, record, &p.Offsets, kRlogErrorKind);
+    return kRlogError;
+  }
+
+  ZulClearExtract(&ExtractBuffer);
+  ExtractBuffer.RemedyNumber = remedy;
+  const ExtractSymptom probe{p.Number, p.Position, 0, static_cast<uint16_t>(author & kAuthorMask), 0};
+  int slot = 0;
+  if (InverseListFind<ExtractChain>(extractTable, ExtractBuffer, probe, &slot) != 0) {
+    ReportRlogError(errorFile, kMsgExtractEntryMissing, record, &p.Offsets, kRlogErrorKind);
+    return kRlogError;
+  }
+  ExtractBuffer.Symptoms[slot].Degree = degree;
+  if (ZulSaveExtract(extractTable, &ExtractBuffer, kZulRewrite) != 0) {
+    ReportRlogError(errorFile, kMsgExtractNotSaved, record, &p.Offsets, kRlogErrorKind);
+    return kRlogError;
+  }
+  RestoreRlogSeparators(record.Text, p.Length);
+  return kRlogApplied;
+}
+
+int RlogDeleteSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle extractTable,
+                     ZulHandle noteTable, ZulHandle /*atTable*/, int /*flag*/) {
+  RlogPrologue p;
+  if (RlogApplierPrologue(record, errorFile, symptomTable, p) != 0) return kRlogError;
+  if (FindRemedyAndAuthor(record, errorFile, p, kRlogErrorKind) != 0) return kRlogError;
+  const uint16_t remedy = RemedyBuffer.RemedyNumber;
+  const uint16_t author = AuthorBuffer.AuthorNumber & kAuthorMask;
+
+  const size_t n = EntryCount(SymptomBuffer);
+  const size_t i = FindEntry(SymptomBuffer, n, remedy, author);
+  if (i == n) {
+    ReportRlogError(errorFile, kMsgEntryMissing, record, &p.Offsets, kRlogWarningKind);
+    return kRlogError;
+  }
+
+  // Every note of the pair goes, of any degree and type; the notes of the
+  // remedy by other authors stay.
+  ZulClearNote(&NoteBuffer);
+  NoteBuffer.Number = p.Number;
+  NoteBuffer.Position = p.Position;
+  NoteBuffer.Remedy = remedy;
+  NoteBuffer.Author = author;
+  for (int rc = ZulFindFullNote(noteTable, &NoteBuffer, 0, kZulAtOrAfter);
+       rc == 0 && NoteBuffer.Number == p.Number && NoteBuffer.Position == p.Position && NoteBuffer.Remedy == remedy;
+       rc = ZulFindFullNote(noteTable, &NoteBuffer, 0, kZulNext)) {
+    if (NoteBuffer.Author == author) ZulDeleteNote(noteTable);
+  }
+
+  SymptomBuffer.Remeds.erase(SymptomBuffer.Remeds.begin() + static_cast<std::ptrdiff_t>(i));
+  uint16_t distinct = 0;
+  uint16_t previous = 0;
+  for (size_t k = 0; k + 1 < n; ++k) {
+    if (SymptomBuffer.Remeds[k].RemedyNumber != previous) ++distinct;
+    previous = SymptomBuffer.Remeds[k].RemedyNumber;
+  }
+  SymptomBuffer.RemedyCount = distinct;
+  if (ZulSaveSymptom(symptomTable, &SymptomBuffer, kZulRewrite) != 0) {
+    ReportRlogError(errorFile, kMsgSymptomNotSaved, record, &p.Offsets, kRlogErrorKind);
+    return kRlogError;
+  }
+
+  // A chain without the symptom is left as it is.
+  ZulClearExtract(&ExtractBuffer);
+  ExtractBuffer.RemedyNumber = remedy;
+  InverseListRemove<ExtractChain>(extractTable, ExtractBuffer, ExtractSymptom{p.Number, p.Position, 0, author, 0});
+  RestoreRlogSeparators(record.Text, p.Length);
+  return kRlogApplied;
+}
+
+int AddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle extractTable,
+              ZulHandle noteTable, ZulHandle /*atTable*/, int /*flag*/, int personal, int rule, const char* marker,
+              ZulHandle viewTable) {
+  RlogPrologue p;
+  if (RlogApplierPrologue(record, errorFile, symptomTable, p) != 0) return kRlogError;
+  if (FindRemedyAndAuthor(record, errorFile, p, kRlogErrorKind) != 0) return kRlogError;
+  const uint16_t remedy = RemedyBuffer.RemedyNumber;
+  const uint16_t author = AuthorBuffer.AuthorNumber & kAuthorMask;
+  const std::string remedyAbbrev = RemedyBuffer.Abbrev;
+  const std::string authorAbbrev = AuthorBuffer.Abbrev;
+  uint8_t degree = DegreeOf(p.Field(record, 4));
+
+  // The walk decides; the entries it changes are changed in the new copy
+  // only, so a rejected record leaves the list as it was.
+  const size_t n = EntryCount(SymptomBuffer);
+  std::vector<std::pair<size_t, uint8_t>> changed;
+  bool remedyNew = true;
+  for (size_t i = 0; i < n; ++i) {
+    const SymptomRemed& e = SymptomBuffer.Remeds[i];
+    const bool sameRemedy = e.RemedyNumber == remedy;
+    if (sameRemedy && SameAuthor(e.AuthorNumber, author)) {
+      ReportRlogError(errorFile, kMsgEntryPresent, record, &p.Offsets, kRlogWarningKind);
+      return kRlogWarning;
+    }
+    if (degree == 0) degree = e.Degree;
+    if (!sameRemedy) continue;
+    remedyNew = false;
+    if (rule == kDegreeRuleLower && e.Degree > degree) {
+      changed.emplace_back(i, degree);
+    } else if (rule == kDegreeRuleRaise && e.Degree < degree) {
+      changed.emplace_back(i, degree);
+    } else if (rule == kDegreeRuleStrict && e.Degree != degree) {
+      if (record.User != kAdoptingUser) {
+        ReportRlogError(errorFile, kMsgDegreeDisagrees, record, &p.Offsets, kRlogWarningKind);
+        return kRlogWarning;
+      }
+      degree = e.Degree;
+    }
+  }
+
+  // The place: before the first entry whose pair sorts after the new one.
+  // An entry whose abbreviations cannot be read leaves the order unknown.
+  size_t place = n;
+  for (size_t i = 0; i < n; ++i) {
+    char entryRemedy[sizeof(RemedyRecord::Abbrev)] = "";
+    char entryAuthor[sizeof(AuthorRecord::Abbrev)] = "";
+    const SymptomRemed& e = SymptomBuffer.Remeds[i];
+    if (GetRmdAbbrevFromNum(RemedyTable, e.RemedyNumber, entryRemedy, sizeof entryRemedy) != 0 ||
+        GetAutAbbrevFromNum(AuthorTable, e.AuthorNumber, entryAuthor, sizeof entryAuthor) != 0) {
+      ReportRlogError(errorFile, kMsgListAbbrevMissing, record, &p.Offsets, kRlogErrorKind);
+      return kRlogError;
+    }
+    if (CompareRmdAutOrder(entryRemedy, entryAuthor, remedyAbbrev, authorAbbrev) > 0) {
+      place = i;
+      break;
+    }
+  }
+
+  SymptomRemedList grown = ZulAllocSymptomRemed(n + 2);
+  if (grown.size() != n + 2) {
+    ReportRlogError(errorFile, kMsgNoListMemory, record, &p.Offsets, kRlogErrorKind);
+    return kRlogError;
+  }
+  std::copy_n(SymptomBuffer.Remeds.begin(), place, grown.begin());
+  std::copy_n(SymptomBuffer.Remeds.begin() + static_cast<std::ptrdiff_t>(place), n - place,
+              grown.begin() + static_cast<std::ptrdiff_t>(place + 1));
+  for (const auto& [index, newDegree] : changed) grown[index < place ? index : index + 1].Degree = newDegree;
+  const uint16_t mask = viewTable != 0 ? GetAutViewMask(viewTable, author) : 0;
+  grown[place] = SymptomRemed{remedy, degree, 0, static_cast<uint16_t>(personal == 1 ? author | kPersonalAuthorBit : author),
+                              mask};
+  grown[n + 1] = kSymptomRemedEnd;
+  ZulFreeSymptomRemed(&SymptomBuffer);
+  SymptomBuffer.Remeds = std::move(grown);
+  if (remedyNew) ++SymptomBuffer.RemedyCount;
+  SymptomBuffer.ViewMask |= mask;
+  if (ZulSaveSymptom(symptomTable, &SymptomBuffer, kZulRewrite) != 0) {
+    ReportRlogError(errorFile, kMsgSymptomNotSaved, record, &p.Offsets, kRlogErrorKind);
+    return kRlogError;
+  }
+
+  ZulClearExtract(&ExtractBuffer);
+  ExtractBuffer.RemedyNumber = remedy;
+  InverseListInsert<ExtractChain>(extractTable, ExtractBuffer, ExtractSymptom{p.Number, p.Position, degree, author, 0});
+
+  if (marker != nullptr && marker[0] != '\0') {
+    ZulClearNote(&NoteBuffer);
+    NoteBuffer.Number = p.Number;
+    NoteBuffer.Position = p.Position;
+    NoteBuffer.Remedy = remedy;
+    NoteBuffer.Degree = degree;
+    NoteBuffer.Author = author;
+    NoteBuffer.Type = 3;
+    if (ZulFindFullNote(noteTable, &NoteBuffer, 0, kZulEqual) == 0) {
+      const size_t used = std::strlen(NoteBuffer.Text1);
+      std::snprintf(NoteBuffer.Text1 + used, sizeof NoteBuffer.Text1 - used, "\n%s", marker);
+      if (ZulSaveNote(noteTable, &NoteBuffer, kZulRewrite) != 0) {
+        ReportRlogError(errorFile, kMsgMarkerNoteNotSaved, record, &p.Offsets, kRlogErrorKind);
+        return kRlogError;
+      }
+    } else {
+      ZulClearNote(&NoteBuffer);
+      NoteBuffer.Number = p.Number;
+      NoteBuffer.Position = p.Position;
+      NoteBuffer.Remedy = remedy;
+      NoteBuffer.Degree = degree;
+      NoteBuffer.Author = author;
+      NoteBuffer.Type = 3;
+      std::snprintf(NoteBuffer.Text1, sizeof NoteBuffer.Text1, "%s", marker);
+      NoteBuffer.Text2[0] = '\0';
+      if (ZulSaveNote(noteTable, &NoteBuffer, kZulAdd) != 0) {
+        ReportRlogError(errorFile, kMsgMarkerNoteNotAdded, record, &p.Offsets, kRlogErrorKind);
+        return kRlogError;
+      }
+    }
+  }
+  RestoreRlogSeparators(record.Text, p.Length);
+  return kRlogApplied;
+}
+
+int RlogAddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle extractTable,
+                  ZulHandle noteTable, ZulHandle atTable, int flag, const char* marker, ZulHandle viewTable) {
+  const int verdict = AddSptRmd(record, errorFile, symptomTable, extractTable, noteTable, atTable, flag, 1,
+                                kDegreeRuleStrict, marker, viewTable);
+  if (verdict == kRlogApplied) IncrementResourceCounter(symptomTable);
+  return verdict;
+}
+
+uint16_t GetAutViewMask(ZulHandle viewTable, uint16_t author) {
+  author &= kAuthorMask;
+  const size_t byte = author / 8;
+  if (byte >= sizeof(ViewBuffer.Authors)) return 0;
+  const uint8_t bit = static_cast<uint8_t>(0x80 >> (author % 8));
+  uint16_t mask = 0;
+  for (int rc = ZulFindFullView(viewTable, &ViewBuffer, 1, kZulFirst); rc == 0;
+       rc = ZulFindFullView(viewTable, &ViewBuffer, 1, kZulNext)) {
+    if ((ViewBuffer.Authors[byte] & bit) == 0) continue;
+    const unsigned number = ViewBuffer.Number;
+    if (number <= 1) {
+      mask |= 1;
+    } else if (number <= 16) {
+      mask |= static_cast<uint16_t>(1u << (number - 1));
+    }
+  }
+  return mask;
+}
+
+void IncrementResourceCounter(ZulHandle table) {
+  ResourceRecord counter{};
+  counter.Id = kAdditionsCounterId;
+  counter.SubId = kAdditionsCounterSubId;
+  if (DbGetResource(table, &counter, &counter, 2) == 0) {
+    counter.Text[std::min<size_t>(counter.Length, sizeof counter.Text - 1)] = '\0';
+    const long value = std::strtol(counter.Text, nullptr, 10) + 1;
+    std::snprintf(counter.Text, sizeof counter.Text, "%ld", value);
+    counter.Length = static_cast<uint32_t>(std::strlen(counter.Text));
+    DbUpdateResource(table, &counter);
+  } else {
+    std::snprintf(counter.Text, sizeof counter.Text, "%ld", 1L);
+    counter.Length = 1;
+    DbAddResource(table, &counter);
+  }
+}

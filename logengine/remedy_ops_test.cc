@@ -1,0 +1,254 @@
+#include "remedy_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dispatch.h"
+#include "repertory_fixture_test_util.h"
+
+namespace {
+
+using fixture::Path;
+using fixture::Record;
+
+const std::string kAnxiety = Path("Mind", "Anxiety");
+const std::string kFear = Path("Mind", "Fear");
+const std::string kSadness = Path("Mind", "Sadness");
+const std::string kHead = Path("Head");
+
+class RemedyOpsTest : public fixture::Repertory {
+ protected:
+  int Add(const RlogRecord& in, int rule = kDegreeRuleStrict, int personal = 1, const char* marker = "") {
+    RlogRecord r = in;
+    const int verdict = AddSptRmd(r, errors_, symptoms_, extracts_, notes_, 0, 1, personal, rule, marker, views_);
+    if (verdict == 0) {
+      EXPECT_EQ(std::string(r.Text), std::string(in.Text)) << "separators restored";
+    }
+    return verdict;
+  }
+  std::string Counter() {
+    ResourceRecord counter{};
+    counter.Id = kAdditionsCounterId;
+    counter.SubId = kAdditionsCounterSubId;
+    if (DbGetResource(symptoms_, &counter, &counter, 2) != 0) return "<none>";
+    return std::string(counter.Text, counter.Length);
+  }
+};
+
+// Symptom 2 holds acon/kent 3, bell/bog 2, calc/kent 1; kent (12) is in
+// views 1 and 3, allen (9) in views 3 and 20, bog (7) in none.
+TEST_F(RemedyOpsTest, AdditionsFollowTheDegreeRulesAndTheListOrder) {
+  struct Case {
+    const char* name;
+    RlogRecord record;
+    int rule;
+    int personal;
+    int verdict;
+    long message;  // of the entry written, 0 none
+    uint32_t symptom;
+    std::string list;
+  };
+  const std::vector<Case> cases = {
+      {"new remedy at the end", Record(3, {"0", kAnxiety, "sulph", "bog", "2"}), kDegreeRuleStrict, 1, 0, 0, 2,
+       "1:3:12:0,2:2:7:0,3:1:12:0,6:2:32775:0"},
+      {"same remedy, other author, after it", Record(3, {"0", kAnxiety, "bell", "kent", "2"}), kDegreeRuleStrict, 1,
+       0, 0, 2, "1:3:12:0,2:2:7:0,2:2:32780:5,3:1:12:0"},
+      {"strict rule refuses another degree", Record(3, {"0", kAnxiety, "bell", "kent", "3"}), kDegreeRuleStrict, 1,
+       2, kMsgDegreeDisagrees, 2, "1:3:12:0,2:2:7:0,3:1:12:0"},
+      {"user 99 adopts the degree", Record(3, {"0", kAnxiety, "bell", "kent", "3"}, 0, 99), kDegreeRuleStrict, 1, 0,
+       0, 2, "1:3:12:0,2:2:7:0,2:2:32780:5,3:1:12:0"},
+      {"entry already there", Record(3, {"0", kAnxiety, "acon", "kent", "3"}), kDegreeRuleStrict, 1, 2,
+       kMsgEntryPresent, 2, "1:3:12:0,2:2:7:0,3:1:12:0"},
+      {"degree 0 takes the first entry's, author before", Record(3, {"0", kAnxiety, "acon", "allen", "0"}),
+       kDegreeRuleStrict, 1, 0, 0, 2, "1:3:32777:4,1:3:12:0,2:2:7:0,3:1:12:0"},
+      {"rule 1 lowers the other author's degree", Record(3, {"0", kAnxiety, "bell", "kent", "1"}), kDegreeRuleLower, 1,
+       0, 0, 2, "1:3:12:0,2:1:7:0,2:1:32780:5,3:1:12:0"},
+      {"rule 2 raises it", Record(3, {"0", kAnxiety, "bell", "kent", "4"}), kDegreeRuleRaise, 0, 0, 0, 2,
+       "1:3:12:0,2:4:7:0,2:4:12:5,3:1:12:0"},
+      {"no rule leaves it", Record(3, {"0", kAnxiety, "bell", "kent", "4"}), 0, 0, 0, 0, 2,
+       "1:3:12:0,2:2:7:0,2:4:12:5,3:1:12:0"},
+      {"degree 0 into an empty list", Record(3, {"0", kSadness, "calc", "bog", "0"}), kDegreeRuleStrict, 1, 0, 0, 4,
+       "3:0:32775:0"},
+      {"by unique id", Record(3, {"0", "no such path", "calc", "bog", " +3x"}, 104), kDegreeRuleStrict, 1, 0, 0, 4,
+       "3:3:32775:0"},
+      {"remedy unknown", Record(3, {"0", kAnxiety, "xyz", "kent", "2"}), kDegreeRuleStrict, 1, 1, kMsgRemedyUnknown,
+       2, "1:3:12:0,2:2:7:0,3:1:12:0"},
+      {"author unknown", Record(3, {"0", kAnxiety, "calc", "xyz", "2"}), kDegreeRuleStrict, 1, 1, kMsgAuthorUnknown,
+       2, "1:3:12:0,2:2:7:0,3:1:12:0"},
+      {"symptom not found", Record(3, {"0", Path("Mind", "Nothing"), "calc", "bog", "2"}), kDegreeRuleStrict, 1, 1,
+       kMsgSymptomNotFound, 2, "1:3:12:0,2:2:7:0,3:1:12:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    LastRlogErrorMsgId = 0;
+    EXPECT_EQ(Add(c.record, c.rule, c.personal), c.verdict);
+    EXPECT_EQ(ListOf(c.symptom), c.list);
+    EXPECT_EQ(LastRlogErrorMsgId, c.message);
+    EXPECT_EQ(ErrorText().empty(), c.message == 0);
+  }
+}
+
+TEST_F(RemedyOpsTest, AdditionKeepsCountsViewMaskAndChainInStep) {
+  ASSERT_EQ(Add(Record(3, {"0", kAnxiety, "bell", "kent", "2"})), 0);
+  SymptomRecord s = Symptom(2);
+  EXPECT_EQ(s.RemedyCount, 3);  // bell was there already
+  EXPECT_EQ(s.ViewMask, 5);
+  EXPECT_EQ(ChainOf(2), "2:0:2:12,2:0:2:7,3:0:2:12");  // a new equal key goes first
+
+  ASSERT_EQ(Add(Record(3, {"0", kAnxiety, "sulph", "allen", "1"})), 0);
+  s = Symptom(2);
+  EXPECT_EQ(s.RemedyCount, 4);
+  EXPECT_EQ(s.ViewMask, 5 | 4);
+  EXPECT_EQ(ChainOf(6), "2:0:1:9");
+}
+
+TEST_F(RemedyOpsTest, DashSortsAsSlashAfterDot) {
+  ASSERT_EQ(Add(Record(3, {"0", kSadness, "nux-v", "kent", "2"})), 0);
+  ASSERT_EQ(Add(Record(3, {"0", kSadness, "nux.v", "kent", "2"})), 0);
+  EXPECT_EQ(ListOf(4), "5:2:32780:5,4:2:32780:5");
+  EXPECT_LT(CompareRmdAutOrder("nux.v", "kent", "nux-v", "kent"), 0);
+  EXPECT_LT(CompareRmdAutOrder("nux", "zz", "nux-v", "a"), 0);
+  EXPECT_GT(CompareRmdAutOrder("bell", "kent", "bell", "bog"), 0);
+  EXPECT_EQ(CompareRmdAutOrder("bell", "kent", "bell", "kent"), 0);
+  EXPECT_GT(CompareRmdAutOrder("\xE9t", "a", "zz", "a"), 0);  // unsigned bytes
+}
+
+TEST_F(RemedyOpsTest, OperationThreeCountsAndMarksItsAdditions) {
+  const RlogRecord first = Record(3, {"0", kAnxiety, "sulph", "bog", "2"});
+  RlogRecord r = first;
+  EXPECT_EQ(Counter(), "<none>");
+  ASSERT_EQ(RlogAddSptRmd(r, errors_, symptoms_, extracts_, notes_, 0, 1, "<<run1>>", views_), 0);
+  EXPECT_EQ(Counter(), "1");
+  EXPECT_EQ(NotesOf(2), std::vector<std::string>{"6:2:7:3:<<run1>>"});
+
+  r = first;  // the same again: a warning, one marker
+  EXPECT_EQ(RlogAddSptRmd(r, errors_, symptoms_, extracts_, notes_, 0, 1, "<<run1>>", views_), 2);
+  EXPECT_EQ(Counter(), "1");
+  EXPECT_EQ(NotesOf(2), std::vector<std::string>{"6:2:7:3:<<run1>>"});
+
+  r = Record(3, {"0", kAnxiety, "calc", "allen", "1"});
+  ASSERT_EQ(RlogAddSptRmd(r, errors_, symptoms_, extracts_, notes_, 0, 1, "<<run1>>", views_), 0);
+  EXPECT_EQ(Counter(), "2");
+  EXPECT_EQ(NotesOf(2), (std::vector<std::string>{"3:1:9:3:<<run1>>", "6:2:7:3:<<run1>>"}));
+
+  // A marker note of the pair is there already: the marker is appended.
+  r = Record(3, {"0", kSadness, "acon", "kent", "2"});
+  ASSERT_EQ(RlogAddSptRmd(r, errors_, symptoms_, extracts_, notes_, 0, 1, "<<new>>", views_), 0);
+  EXPECT_EQ(NotesOf(4), std::vector<std::string>{"1:2:12:3:<<old>>\n<<new>>"});
+  EXPECT_EQ(Counter(), "3");
+
+  // No marker: no note.
+  r = Record(3, {"0", kHead, "acon", "kent", "2"});
+  ASSERT_EQ(RlogAddSptRmd(r, errors_, symptoms_, extracts_, notes_, 0, 1, "", views_), 0);
+  EXPECT_EQ(NotesOf(5), std::vector<std::string>{});
+  EXPECT_EQ(Counter(), "4");
+}
+
+TEST_F(RemedyOpsTest, ChangeDegree) {
+  struct Case {
+    const char* name;
+    RlogRecord record;
+    int verdict;
+    long message;
+    int kind;
+    uint32_t symptom;
+    std::string list;
+    uint16_t remedy;
+    std::string chain;
+  };
+  const std::vector<Case> cases = {
+      {"main path", Record(1, {"0", kAnxiety, "calc", "kent", "1", "4"}), 0, 0, 0, 2, "1:3:12:0,2:2:7:0,3:4:32780:0",
+       3, "2:0:4:12,5:0:2:7"},
+      {"remedy unknown", Record(1, {"0", kAnxiety, "xyz", "kent", "1", "4"}), 1, kMsgRemedyUnknown, 2, 2,
+       "1:3:12:0,2:2:7:0,3:1:12:0", 3, "2:0:1:12,5:0:2:7"},
+      {"author unknown", Record(1, {"0", kAnxiety, "calc", "xyz", "1", "4"}), 1, kMsgAuthorUnknown, 2, 2,
+       "1:3:12:0,2:2:7:0,3:1:12:0", 3, "2:0:1:12,5:0:2:7"},
+      {"no such entry", Record(1, {"0", kAnxiety, "calc", "bog", "1", "4"}), 1, kMsgEntryMissing, 2, 2,
+       "1:3:12:0,2:2:7:0,3:1:12:0", 3, "2:0:1:12,5:0:2:7"},
+      {"chain lacks the symptom: the list still changes", Record(1, {"0", kHead, "sulph", "kent", "1", "3"}), 1,
+       kMsgExtractEntryMissing, 1, 5, "3:2:7:0,6:3:32780:0", 6, ""},
+      {"symptom not found", Record(1, {"0", Path("Nothing"), "calc", "kent", "1", "4"}), 1, kMsgSymptomNotFound, 1,
+       2, "1:3:12:0,2:2:7:0,3:1:12:0", 3, "2:0:1:12,5:0:2:7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    LastRlogErrorMsgId = 0;
+    LastRlogErrorKind = 0;
+    RlogRecord r = c.record;
+    EXPECT_EQ(RlogChangeRmdDegree(r, errors_, symptoms_, extracts_, 0, 1), c.verdict);
+    EXPECT_EQ(LastRlogErrorMsgId, c.message);
+    EXPECT_EQ(LastRlogErrorKind, c.kind);
+    EXPECT_EQ(ListOf(c.symptom), c.list);
+    EXPECT_EQ(ChainOf(c.remedy), c.chain);
+  }
+}
+
+TEST_F(RemedyOpsTest, DeleteRemovesEntryPairNotesAndChainEntry) {
+  RlogRecord r = Record(2, {"0", kFear, "bell", "kent", "2"});
+  ASSERT_EQ(RlogDeleteSptRmd(r, errors_, symptoms_, extracts_, notes_, 0, 1), 0);
+  EXPECT_EQ(std::string(r.Text), std::string(Record(2, {"0", kFear, "bell", "kent", "2"}).Text));
+  EXPECT_EQ(ListOf(3), "");
+  const SymptomRecord s = Symptom(3);
+  EXPECT_EQ(s.RemedyCount, 0);
+  EXPECT_EQ(s.Remeds.size(), 1u);  // the end entry alone
+  // Kent's notes on bell go, of every degree and type; the others stay.
+  EXPECT_EQ(NotesOf(3), (std::vector<std::string>{"0:0:0:1:Symptom note", "2:2:7:1:Boenninghausen on bell"}));
+  EXPECT_EQ(ChainOf(2), "2:0:2:7");
+  EXPECT_EQ(r.SymptomId, 103);  // found by path: the id is the symptom's
+}
+
+TEST_F(RemedyOpsTest, DeleteRecountsAndRejects) {
+  struct Case {
+    const char* name;
+    RlogRecord record;
+    int verdict;
+    long message;
+    int kind;
+    uint32_t symptom;
+    std::string list;
+    int remedyCount;
+  };
+  const std::vector<Case> cases = {
+      {"middle entry", Record(2, {"0", kAnxiety, "bell", "bog", "2"}), 0, 0, 0, 2, "1:3:12:0,3:1:12:0", 2},
+      {"chain lacks the symptom", Record(2, {"0", kHead, "sulph", "kent", "1"}), 0, 0, 0, 5, "3:2:7:0", 1},
+      {"remedy unknown", Record(2, {"0", kAnxiety, "xyz", "bog", "2"}), 1, kMsgRemedyUnknown, 1, 2,
+       "1:3:12:0,2:2:7:0,3:1:12:0", 3},
+      {"author unknown", Record(2, {"0", kAnxiety, "bell", "xyz", "2"}), 1, kMsgAuthorUnknown, 1, 2,
+       "1:3:12:0,2:2:7:0,3:1:12:0", 3},
+      {"entry not there", Record(2, {"0", kAnxiety, "bell", "kent", "2"}), 1, kMsgEntryMissing, 2, 2,
+       "1:3:12:0,2:2:7:0,3:1:12:0", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    LastRlogErrorMsgId = 0;
+    LastRlogErrorKind = 0;
+    RlogRecord r = c.record;
+    EXPECT_EQ(RlogDeleteSptRmd(r, errors_, symptoms_, extracts_, notes_, 0, 1), c.verdict);
+    EXPECT_EQ(LastRlogErrorMsgId, c.message);
+    EXPECT_EQ(LastRlogErrorKind, c.kind);
+    EXPECT_EQ(ListOf(c.symptom), c.list);
+    EXPECT_EQ(Symptom(c.symptom).RemedyCount, c.remedyCount);
+  }
+  EXPECT_EQ(ChainOf(3), "2:0:1:12,5:0:2:7");
+}
+
+TEST_F(RemedyOpsTest, ViewMaskOfAnAuthor) {
+  struct Case {
+    uint16_t author;
+    uint16_t mask;
+  };
+  for (const Case& c : std::vector<Case>{{12, 5}, {12 | 0x8000, 5}, {9, 4}, {7, 0}, {16391, 0}, {16392, 0},
+                                          {0x7FFF, 0}}) {
+    EXPECT_EQ(GetAutViewMask(views_, c.author), c.mask) << c.author;
+  }
+}
+
+}  // namespace
