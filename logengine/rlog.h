@@ -3,11 +3,7 @@
 #pragma once
 
 #include "kit.h"
-
-// Sets the run options to the defaults of a mode (1 automatic run, 2 the
-// user's own log, 3 another log, 4 a text listing, ...). Answers 1 when the
-// options are set, 0 when the file box of mode 3 or 4 was cancelled.
-int InitRunOptions(int mode);
+#include "run_options.h"
 
 // ---- features still to come (logengine/placeholders.cc for now) ----------
 
