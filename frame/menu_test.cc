@@ -16,6 +16,8 @@
 #include "output_lines_test_util.h"
 #include "progress.h"
 #include "rlog.h"
+#include "update_commands.h"
+#include "log_prefs_dialog.h"
 
 namespace {
 
@@ -59,9 +61,10 @@ class MenuTest : public MessageTableTest, protected OutputLines {
     MenuRegisterResources();
     ProgressRegisterResources();
     CatalogChoiceRegisterResources();
+    RunOptionsRegisterResources();
+    UpdateCommandsRegisterResources();
     // Stand-ins of the dialogs and window that other features bring.
-    for (int id : {kCustomLogDlg, kTransferDlg, kLogPrefsDlg, kBackupRestoreDlg,
-                   kRepairDatabasesDlg}) {
+    for (int id : {kCustomLogDlg, kBackupRestoreDlg, kRepairDatabasesDlg}) {
       xvt_res_register_dialog({id, W_DIALOG, "Stub", 10, 10, 100, 40, 0,
                                {{1, WC_BUTTON, "OK", 5, 5, 40, 12, CTL_FLAG_DEFAULT}}});
     }
@@ -134,10 +137,10 @@ const std::vector<DispatchCase>& Cases() {
       {kItemManualLocalization, Close(kFileLocalizationWin),
        "placeholder: FileLocalizationWinHandler 0"},
       {kItemExit, None, nullptr},
-      {kItemUpdateOwnLog, Close(kLogPrefsDlg), "placeholder: LogPrefsDlgHandler 2"},
-      {kItemUpdateOtherLog, Close(kLogPrefsDlg), "placeholder: LogPrefsDlgHandler 3"},
-      {kItemUpdateTextFile, Close(kLogPrefsDlg), "placeholder: LogPrefsDlgHandler 4"},
-      {kItemTransferAdditions, Close(kTransferDlg), "placeholder: TransferAdditionsDlgHandler 0"},
+      {kItemUpdateOwnLog, Close(kLogPrefsDlg), "dialog 111: Log file preferences"},
+      {kItemUpdateOtherLog, ChooseLogThenClose(kLogPrefsDlg), "dialog 111: Log file preferences"},
+      {kItemUpdateTextFile, ChooseLogThenClose(kLogPrefsDlg), "dialog 111: Log file preferences"},
+      {kItemTransferAdditions, Close(kTransferDlg), "dialog 110: Transfert additions"},
       {kItemUserRemedies, None, "placeholder: UpdateUserRemedies 1"},
       {kItemUserAuthors, None, "placeholder: UpdateUserAuthors 1"},
       {kItemMergeCases, None, "placeholder: MergeCaseCatalog"},
@@ -159,7 +162,8 @@ const std::vector<DispatchCase>& Cases() {
       {kItemListComplete, ChooseLogThenClose(0), "placeholder: ListRlogComplete"},
       {kItemListForDate, ChooseLogThenClose(0), "placeholder: ListRlogForDate"},
       {kItemListCustom, ChooseLogThenClose(kCustomLogDlg), "placeholder: CustomLogListDlgHandler 0"},
-      {kItemLogStatistics, ChooseLogThenClose(0), "placeholder: RlogStatistics"},
+      // The statistics run in the progress window.
+      {kItemLogStatistics, ChooseLogThenClose(0), "dialog 213: Progress"},
       {kItemBackup, Close(kBackupRestoreDlg), "placeholder: BackupRestoreDlgHandler 1"},
       {kItemRestore, Close(kBackupRestoreDlg), "placeholder: BackupRestoreDlgHandler 2"},
   };

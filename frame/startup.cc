@@ -15,7 +15,9 @@
 #include "menu.h"
 #include "progress.h"
 #include "splash.h"
+#include "log_prefs_dialog.h"
 #include "rlog.h"
+#include "update_commands.h"
 #include "win.h"
 
 int ArgCount = 0;
@@ -96,6 +98,8 @@ int ProgramMain(int argc, char** argv) {
   MenuRegisterResources();
   AccelRegisterResources();
   ProgressRegisterResources();
+  RunOptionsRegisterResources();
+  UpdateCommandsRegisterResources();
 
   XVT_CONFIG config;
   config.menu_bar_ID = KIT_TASK_MENUBAR;

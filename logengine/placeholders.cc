@@ -5,8 +5,6 @@
 #include "rlog.h"
 
 WINDOW CustomLogDlg = NULL_WIN;
-WINDOW TransferDlg = NULL_WIN;
-int TransferDlgField = 0;
 
 namespace {
 
@@ -24,12 +22,6 @@ long PlaceholderDialog(const char* name, WINDOW win, EVENT* ev) {
 
 }  // namespace
 
-long LogPrefsDlgHandler(WINDOW win, EVENT* ev) {
-  return PlaceholderDialog("LogPrefsDlgHandler", win, ev);
-}
-long TransferAdditionsDlgHandler(WINDOW win, EVENT* ev) {
-  return PlaceholderDialog("TransferAdditionsDlgHandler", win, ev);
-}
 long CustomLogListDlgHandler(WINDOW win, EVENT* ev) {
   if (ev->type == E_DESTROY) CustomLogDlg = NULL_WIN;
   return PlaceholderDialog("CustomLogListDlgHandler", win, ev);
@@ -37,7 +29,6 @@ long CustomLogListDlgHandler(WINDOW win, EVENT* ev) {
 
 void ListRlogComplete(WINDOW /*progress*/) { Reached("ListRlogComplete"); }
 void ListRlogForDate(WINDOW /*progress*/) { Reached("ListRlogForDate"); }
-void RlogStatistics() { Reached("RlogStatistics"); }
 void UpdateUserRemedies(int noteFlag) { Reached("UpdateUserRemedies " + std::to_string(noteFlag)); }
 void UpdateUserAuthors(int noteFlag) { Reached("UpdateUserAuthors " + std::to_string(noteFlag)); }
 void RunChosenRepertory(WINDOW /*dialog*/) { Reached("RunChosenRepertory"); }

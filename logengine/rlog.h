@@ -5,20 +5,26 @@
 #include "kit.h"
 #include "run_options.h"
 
+// Dialog 111 "Log file preferences" (log_prefs_dialog.cc); its application
+// data is the run mode.
+long LogPrefsDlgHandler(WINDOW win, EVENT* ev);
+// The statistics of CurrentLogFile, a task of the progress window
+// (run_report.cc).
+void RlogStatistics();
+
+// Dialog 110, the transfer of additions to a new repertory
+// (update_commands.cc).
+long TransferAdditionsDlgHandler(WINDOW win, EVENT* ev);
+
 // ---- features still to come (logengine/placeholders.cc for now) ----------
 
-// Dialog 111 "Log file preferences"; its application data is the run mode.
-long LogPrefsDlgHandler(WINDOW win, EVENT* ev);
-// Dialog 110, the transfer of additions to a new repertory.
-long TransferAdditionsDlgHandler(WINDOW win, EVENT* ev);
 // Dialog 106 "Create a custom log file", and the dialog while it is open.
 long CustomLogListDlgHandler(WINDOW win, EVENT* ev);
 extern WINDOW CustomLogDlg;
-// Tasks of the progress window over CurrentLogFile: the complete listing,
-// the listing of one day, and the statistics.
+// Tasks of the progress window over CurrentLogFile: the complete listing
+// and the listing of one day.
 void ListRlogComplete(WINDOW progress);
 void ListRlogForDate(WINDOW progress);
-void RlogStatistics();
 // Brings the user-defined remedies or authors up to date; with noteFlag 1 a
 // note ends a complete run.
 void UpdateUserRemedies(int noteFlag);
@@ -26,7 +32,8 @@ void UpdateUserAuthors(int noteFlag);
 
 // The transfer dialog (110) while it is open, else NULL_WIN, and the
 // repertory field that the next choice in dialog 101 fills: 1 the old
-// repertory (control 10), any other the new one (control 5).
+// repertory (control 10), any other the new one (control 5). Defined with
+// the dialog (update_commands.cc).
 extern WINDOW TransferDlg;
 extern int TransferDlgField;
 // The automatic run of "/RUN" on the repertory chosen in dialog 101 (the

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 inline constexpr int kRunPathRoom = 256;  // up to 255 characters
 inline constexpr int kRunCommentRoom = 51;
@@ -28,5 +29,14 @@ extern char OptTextLogFile[kRunPathRoom];
 
 // Modes: 1 automatic run, 2 the user's own log, 3 another log, 4 a text
 // listing, 5 upgrade with association tables, 6 upgrade. Answers 1 when the
-// options are set, 0 when the file box of mode 3 or 4 was cancelled.
+// options are set, 0 when the file box of mode 3 or 4 was cancelled (the
+// defaults are set then too) or when the mode is outside 1 to 6 (nothing
+// changes).
 int InitRunOptions(int mode);
+
+// The base of a text listing's output names: path without the extension of
+// its file name (a '.' in a folder's name is no extension).
+std::string RunOptionsTextBase(const std::string& path);
+
+// Registers dialog 111 "Log file preferences" (once, at start-up).
+void RunOptionsRegisterResources();

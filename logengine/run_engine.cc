@@ -1,0 +1,435 @@
+#include "run_engine.h"
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "dispatch.h"
+#include "engine_state.h"
+#include "error_report.h"
+#include "frame_links.h"
+#include "kit.h"
+#include "run_options.h"
+#include "run_report.h"
+#include "text_listing.h"
+#include "win.h"
+
+RunCounterTable RunCounters;
+uint8_t AtMode = 0;
+int BatchRun = 0;
+uint8_t CrossRefStyle = 1;
+char* NoteWorkText1 = nullptr;
+char* NoteWorkText2 = nullptr;
+size_t NoteWorkTextSize = 0;
+ZulHandle RunLogTable = 0;
+ZulHandle OwnLogTable = 0;
+ZulHandle PairedSymptomTable = 0;
+ZulHandle RelationTable = 0;
+
+namespace {
+
+constexpr long kRangeEnd = 99999999;
+
+// A message text with its %s and %d filled in order by args.
+std::string Fill(long id, std::initializer_list<std::string> args) {
+  const std::string text = RlogMessageText(id);
+  std::string out;
+  auto next = args.begin();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd') && next != args.end()) {
+      out += *next++;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+void Note(const std::string& text) { xvt_dm_post_note(text.c_str()); }
+
+std::string WithDefault(const char* option, const char* extension) {
+  return option[0] != '\0' ? std::string(option) : std::string(CurrentLogFile) + extension;
+}
+
+// The paths of two tables name the same files once both are native and
+// resolved (the file layer matches names case-insensitively).
+bool SameTable(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  const auto pa = std::filesystem::weakly_canonical(WinNativePath(a + ".dat"), ec1);
+  const auto pb = std::filesystem::weakly_canonical(WinNativePath(b + ".dat"), ec2);
+  if (ec1 || ec2) return WinNativePath(a) == WinNativePath(b);
+  return pa == pb;
+}
+
+// An output file of the run, closed when the run ends.
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using OutputFile = std::unique_ptr<std::FILE, FileCloser>;
+
+OutputFile OpenOutput(const std::string& path) {
+  DbVirtualClose(2);
+  OutputFile file(std::fopen(WinNativePath(path).c_str(), "wb"));
+  if (!file) Note(Fill(kMsgFileNotCreated, {path}));
+  return file;
+}
+
+// Everything a run opens, released in one place whichever way it ends.
+struct RunResources {
+  ZulHandle extracts = 0, word1 = 0, word2 = 0, notes = 0, links = 0, views = 0;
+  std::unique_ptr<char[]> note1, note2;
+  OutputFile textLog, applied, errors;
+
+  ~RunResources() {
+    for (ZulHandle* h : {&RunLogTable, &OwnLogTable, &RemedyTable, &AuthorTable, &SymptomTable, &extracts, &word1,
+                         &word2, &notes, &links, &views, &PairedSymptomTable, &RelationTable}) {
+      DbCloseFile(*h);
+      *h = 0;
+    }
+    textLog.reset();
+    applied.reset();
+    errors.reset();
+    NoteWorkText1 = NoteWorkText2 = nullptr;
+    NoteWorkTextSize = 0;
+    ProgressUpdate(100, 100, nullptr, nullptr);
+    ProgressClose();
+  }
+};
+
+// Opens a table of the repertory's folder, creating it when missing.
+ZulHandle OpenOrCreate(ZulHandle (*open)(const char*, int, int), ZulHandle (*create)(const char*, int, int),
+                       const std::string& path) {
+  ZulHandle h = open(path.c_str(), 0, 1);
+  if (h == 0 && KovraError == kZulFileMissing) h = create(path.c_str(), 0, 1);
+  return h;
+}
+
+// Opens the repertory's own tables; 0 when one failed (its note shown).
+int OpenRepertoryTables(RunResources& run) {
+  const RepertoryDescriptor& d = CurrentCatalog.Repertory;
+  const std::string folder = d.Folder;
+  struct Step {
+    std::string path;
+    std::function<ZulHandle(const char*)> open;
+    ZulHandle* handle;
+  };
+  const Step steps[] = {
+      {RemedyCatalogName, [](const char* p) { return ZulOpenRemed(p, 1, 1); }, &RemedyTable},
+      {AuthorCatalogName, [](const char* p) { return ZulOpenAuthor(p, 1, 1); }, &AuthorTable},
+      {d.SymptomPath, [](const char* p) { return ZulOpenSymptom(p, 0, 1); }, &SymptomTable},
+      {d.ExtractPath, [](const char* p) { return ZulOpenExtract(p, 0, 1); }, &run.extracts},
+      {d.Word1Path, [](const char* p) { return ZulOpenWord(p, 0, 1); }, &run.word1},
+      {d.Word2Path, [](const char* p) { return ZulOpenWord(p, 0, 1); }, &run.word2},
+      {folder + "Note", [](const char* p) { return OpenOrCreate(ZulOpenNote, ZulCreateNote, p); }, &run.notes},
+      {folder + "Link", [](const char* p) { return OpenOrCreate(ZulOpenLink, ZulCreateLink, p); }, &run.links},
+      {folder + "View", [](const char* p) { return OpenOrCreate(ZulOpenView, ZulCreateView, p); }, &run.views},
+  };
+  for (const Step& step : steps) {
+    *step.handle = step.open(step.path.c_str());
+    if (*step.handle == 0) {
+      Note(Fill(kMsgTableNotOpened, {step.path, std::to_string(KovraError)}));
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// Opens the paired repertory's symptom table and the relations table when
+// the catalogue has the pair; CurrentCatalog ends as it began. Answers 1
+// when the current repertory is the 'C' side.
+int OpenPairedTables() {
+  const bool currentIsS = CurrentCatalog.CatalogAbbrev[0] == 'S';
+  const CatalogRecord saved = CurrentCatalog;
+  const ZulHandle catalog = ZulOpenCatalog(CatalogCatalogName, 1, 1);
+  if (catalog == 0) return currentIsS ? 0 : 1;
+  CurrentCatalog.CatalogAbbrev[0] = currentIsS ? 'C' : 'S';
+  if (ZulFindFullCatalog(catalog, &CurrentCatalog, 1, kZulEqual) == 0 && CurrentCatalog.CatalogKind == 1) {
+    PairedSymptomTable = ZulOpenSymptom(CurrentCatalog.Repertory.SymptomPath, 0, 1);
+    if (PairedSymptomTable != 0) {
+      // The relations belong to the 'C' side: the pair when this is 'S',
+      // else this repertory's own folder.
+      const std::string path =
+          std::string(currentIsS ? CurrentCatalog.Repertory.Folder : saved.Repertory.Folder) + "extrspt";
+      RelationTable = ZulOpenExSp(path.c_str(), 0, 1);
+      if (RelationTable == 0) Note(Fill(kMsgTableNotOpened, {path, std::to_string(KovraError)}));
+    }
+  }
+  CurrentCatalog = saved;
+  if (ZulFindFullCatalog(catalog, &CurrentCatalog, 0, kZulEqual) != 0) CurrentCatalog = saved;
+  DbCloseFile(catalog);
+  return currentIsS ? 0 : 1;
+}
+
+void SwapLanguageDigit(RlogRecord& r) {
+  if (OptLogFirstLanguage == 0) r.Text[0] = r.Text[0] == '0' ? '1' : '0';
+}
+
+void ShowInViewer(const std::string& path) {
+  const std::string command = "WRITE.EXE \"" + path + "\"";
+  ProgramRun(command.c_str());
+}
+
+void WriteAndShowReport() {
+  const std::string path = WithDefault(OptStatisticsFile, ".rpt");
+  WriteRlogReport(path.c_str(), 1);
+  ShowInViewer(path);
+}
+
+// Moves the log's two files into "done" beside it.
+void MoveLogToDone() {
+  const std::string log = CurrentLogFile;
+  const size_t cut = log.find_last_of("\\/");
+  const std::string done = cut == std::string::npos ? "done\\" + log : log.substr(0, cut) + "\\done\\" + log.substr(cut + 1);
+  for (const char* extension : {".dat", ".idx"}) {
+    FileMoveByCopy((log + extension).c_str(), (done + extension).c_str());
+  }
+}
+
+struct RunOutcome {
+  long errors = 0;
+  long warnings = 0;
+  bool noteApplied = false;
+  bool reachedEnd = false;
+  bool ownLogSkipped = false;
+  bool setUpDone = false;
+};
+
+// Set-up, record loop and closing; the end-of-run dialog comes after.
+RunOutcome Run() {
+  RunOutcome out;
+  CrossRefStyle = CurrentCatalog.Repertory.RefStyleCode == 5 ? 2 : 1;
+  for (RunCounterRow* row : {&RunCounters.Read, &RunCounters.Applied, &RunCounters.Errors, &RunCounters.Warnings}) {
+    row->fill(0);
+  }
+  ClearRunErrorCounts();
+
+  RunResources run;
+  run.note1.reset(new (std::nothrow) char[kRunNoteWorkSize]());
+  run.note2.reset(new (std::nothrow) char[kRunNoteWorkSize]());
+  if (!run.note1 || !run.note2) {
+    Note("Can't allocate space for symptom notes");
+    return out;
+  }
+  NoteWorkText1 = run.note1.get();
+  NoteWorkText2 = run.note2.get();
+  NoteWorkTextSize = kRunNoteWorkSize;
+
+  RunLogTable = ZulOpenRlog(CurrentLogFile, 0, 1);
+  if (RunLogTable == 0 && (KovraError == kZulIndexStale || KovraError == kZulFileMissing)) {
+    ZulRebuildRlog(CurrentLogFile, 0, 1);
+    RunLogTable = ZulOpenRlog(CurrentLogFile, 0, 1);
+  }
+  if (RunLogTable == 0) {
+    Note(Fill(kMsgLogNotOpened, {CurrentLogFile, std::to_string(KovraError)}));
+    return out;
+  }
+  const long total = DbCountEntries(RunLogTable);
+
+  // The record text lives inside RlogRecordBuffer, so the buffer is its
+  // one owner and nothing is allocated for it here.
+  RlogRecord& record = RlogRecordBuffer;
+
+  bool keepOwnLog = OptKeepOwnLog != 0;
+  long nextOwnId = 1;
+  if (keepOwnLog) {
+    const std::string ownPath = std::string(NetLogFileDir) + "\\" + CurrentCatalog.CatalogAbbrev;
+    if (SameTable(ownPath, CurrentLogFile)) {
+      // Copies would land in the log the loop reads.
+      keepOwnLog = false;
+      out.ownLogSkipped = true;
+    } else {
+      OwnLogTable = ZulOpenRlog(ownPath.c_str(), 0, 1);
+      if (OwnLogTable == 0 && KovraError == kZulFileMissing) OwnLogTable = ZulCreateRlog(ownPath.c_str(), 0, 1, 3);
+      if (OwnLogTable == 0) {
+        Note(Fill(kMsgLogNotOpened, {ownPath, std::to_string(KovraError)}));
+        return out;
+      }
+      RlogRecord last{};
+      if (ZulFindFullRlog(OwnLogTable, &last, 0, kZulLast) == 0) nextOwnId = static_cast<long>(last.RlogId) + 1;
+    }
+  }
+
+  const std::string progressLine = RlogMessageText(kMsgRunProgress);
+  ProgressUpdate(0, 100, progressLine.c_str(), "");
+
+  if (OpenRepertoryTables(run) == 0) return out;
+  const bool currentIsC = OpenPairedTables() == 1;
+
+  run.textLog = OpenOutput(WithDefault(OptTextLogFile, ".txt"));
+  run.applied = OpenOutput(std::string(CurrentLogFile) + ".edt");
+  run.errors = OpenOutput(WithDefault(OptErrorFile, ".err"));
+  std::FILE* const errorFile = run.errors.get();
+  const TextListingSettings listing = EngineListingSettings();
+  out.setUpDone = true;
+
+  auto writeToTextLog = [&] {
+    if (run.textLog) PrintRlogRecord(run.textLog.get(), nullptr, record, nullptr, listing);
+  };
+  // Every read again of the record in a step swaps its language as the
+  // first read did, but for the copy into the own log.
+  auto reread = [&] {
+    ZulFindFullRlog(RunLogTable, &record, 0, kZulEqual);
+    SwapLanguageDigit(record);
+  };
+  auto count = [](RunCounterRow& row, int slot) {
+    if (slot >= 0 && slot < static_cast<int>(kRunTotalSlot)) ++row[slot];
+    ++row[kRunTotalSlot];
+  };
+
+  ZulClearRlog(&record);
+  record.RlogId = static_cast<int32_t>(RunFirstRecord);
+  record.Operation = 0;
+  int rc = ZulFindFullRlog(RunLogTable, &record, 0, kZulAtOrAfter);
+  long counter = RunFirstRecord;
+  while (ProgressContinue && rc == 0 && counter <= RunLastRecord) {
+    xvt_app_process_pending_events();
+    if (run.textLog) std::fflush(run.textLog.get());
+    if (run.applied) std::fflush(run.applied.get());
+
+    // Codes outside 1 to 18 count in the total only.
+    const int slot = record.Operation - 1;
+    count(RunCounters.Read, slot);
+    const bool pairFirst = currentIsC && (record.Operation == 16 || record.Operation == 17);
+    const ZulHandle symptoms = pairFirst ? PairedSymptomTable : SymptomTable;
+    const ZulHandle paired = pairFirst ? SymptomTable : PairedSymptomTable;
+    SwapLanguageDigit(record);
+
+    auto reject = [&](bool isError) {
+      if (isError) {
+        ++out.errors;
+        count(RunCounters.Errors, slot);
+      } else {
+        ++out.warnings;
+        count(RunCounters.Warnings, slot);
+      }
+    };
+
+    if (record.Text[0] != '\0' && record.Text[1] != '\0' && record.Text[2] == '\x01') {
+      // An empty symptom path: read, nothing more.
+    } else if (long nextFreeId = 0; record.SymptomId == 0 &&
+               CheckRlogSymptom(record, errorFile, symptoms, run.extracts, run.word1, run.word2, run.notes,
+                                run.links, RelationTable, paired, 1, OptAddNotFound, AtMode, &nextFreeId,
+                                OwnLogTable, RunLogTable) == 0) {
+      CountRunError();
+      reject(LastRlogErrorKind == kRlogErrorKind);
+      reread();
+      DbVirtualClose(1);
+      writeToTextLog();
+    } else {
+      const int flag = record.Operation == 4 ? OptReplaceNotes : 1;
+      const int verdict = ApplyRlogOperation(record, errorFile, symptoms, run.extracts, run.word1, run.word2,
+                                             run.notes, run.links, RelationTable, paired, 0, flag, RunComment,
+                                             run.views);
+      if (verdict == kRlogApplied) {
+        const int32_t foundId = record.SymptomId;
+        count(RunCounters.Applied, slot);
+        if (record.Operation == 4) out.noteApplied = true;
+        reread();
+        if (run.applied) ReportRlogError(run.applied.get(), kAppliedRecordMsg, record, nullptr, 0);
+        if (keepOwnLog) {
+          const int32_t runId = record.RlogId;
+          ZulFindFullRlog(RunLogTable, &record, 0, kZulEqual);
+          record.RlogId = static_cast<int32_t>(nextOwnId++);
+          if (record.SymptomId < -2000000) record.SymptomId = 0;
+          if (record.SymptomId == 0 && foundId > 0) record.SymptomId = foundId;
+          record.Comment[0] = '\0';
+          ZulSaveRlog(OwnLogTable, &record, kZulAdd);
+          record.RlogId = runId;
+          record.Operation = 0;
+          reread();
+          DbVirtualClose(1);
+        }
+      } else {
+        if (verdict == kRlogError && record.Operation == 10) {
+          count(RunCounters.Applied, slot);
+        } else {
+          CountRunError();
+          reject(verdict == kRlogError);
+        }
+        reread();
+        DbVirtualClose(1);
+        writeToTextLog();
+      }
+    }
+    ProgressUpdate(static_cast<int32_t>(counter), static_cast<int32_t>(total), nullptr, nullptr);
+    ++counter;
+    rc = ZulFindFullRlog(RunLogTable, &record, 0, kZulNext);
+  }
+
+  const int readCode = rc == 0 ? 0 : KovraError;
+  if (rc != 0 && readCode != kZulEndOfTable) {
+    // A log that cannot be read further is not a log that ended.
+    const std::string text = Fill(kMsgLogReadFailed, {std::to_string(readCode)});
+    if (errorFile) std::fprintf(errorFile, "%s\n", text.c_str());
+    ReportRlogError(nullptr, kMsgLogReadFailed, record, nullptr, kRlogErrorKind);
+    CountRunError();
+    ++out.errors;
+    ++RunCounters.Errors[kRunTotalSlot];
+  } else if (ProgressContinue) {
+    out.reachedEnd = true;
+  }
+  return out;
+}
+
+}  // namespace
+
+int ParseRunRange(const char* answer, long* first, long* last) {
+  const std::string_view text = answer;
+  int dashes = 0;
+  for (char c : text) {
+    if (c == '-') {
+      ++dashes;
+    } else if (!std::isdigit(static_cast<unsigned char>(c)) && c != ' ') {
+      return 0;
+    }
+  }
+  if (dashes > 1) return 0;
+  const char* p = answer;
+  while (*p == ' ') ++p;
+  // An answer that starts with its dash has no first number: from record 0.
+  *first = std::isdigit(static_cast<unsigned char>(*p)) ? std::strtol(p, nullptr, 10) : 0;
+  *last = kRangeEnd;
+  if (const char* dash = std::strchr(answer, '-')) {
+    const char* q = dash + 1;
+    while (*q == ' ') ++q;
+    if (std::isdigit(static_cast<unsigned char>(*q))) *last = std::strtol(q, nullptr, 10);
+  }
+  return 1;
+}
+
+int SetRunRange(const char* answer) {
+  if (ParseRunRange(answer, &RunFirstRecord, &RunLastRecord) == 0) {
+    Note(Fill(kMsgBadRange, {answer}));
+    return 0;
+  }
+  return 1;
+}
+
+void ApplyRlogFile() {
+  const RunOutcome out = Run();
+  if (out.setUpDone) {
+    if (OptCheckDoubleNotes && out.noteApplied) RemoveDoubleNotes();
+    if (BatchRun && DoExtract) RebuildExtractTable();
+    if (out.ownLogSkipped) Note(Fill(kMsgOwnLogIsRunLog, {CurrentLogFile}));
+    if (out.errors == 0 && out.warnings == 0) {
+      Note(RlogMessageText(kMsgRunClean));
+      WriteAndShowReport();
+    } else {
+      const std::string question = Fill(kMsgRunHadErrors, {std::to_string(out.errors)});
+      const std::string second = RlogMessageText(kMsgCancelButton);
+      if (xvt_dm_post_ask("OK", second.c_str(), nullptr, question.c_str()) == RESP_DEFAULT) {
+        ShowInViewer(WithDefault(OptErrorFile, ".err"));
+        WriteAndShowReport();
+      }
+    }
+  }
+  if (BatchRun) {
+    if (out.reachedEnd) MoveLogToDone();
+    ExitApplication();
+  }
+}

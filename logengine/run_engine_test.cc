@@ -1,0 +1,358 @@
+#include "run_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame_links.h"
+#include "kit.h"
+#include "repertory_fixture_test_util.h"
+#include "run_options.h"
+#include "run_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kAnxiety = fixture::Path("Mind", "Anxiety");
+
+// A remedy addition that applies once: each id adds another pair of remedy
+// and author.
+RlogRecord Applies(int32_t id) {
+  static const char* const kRemedies[] = {"sulph", "nux-v", "nux.v"};
+  static const char* const kAuthors[] = {"bog", "kent", "allen"};
+  return fixture::Record(3, {"0", kAnxiety, kRemedies[id % 3], kAuthors[(id / 3) % 3], "2"}, 0, 5, id);
+}
+// A record with an empty symptom path: read and nothing else.
+RlogRecord Skipped(int32_t id) { return fixture::Record(3, {"0", "", "sulph", "bog", "2"}, 0, 5, id); }
+RlogRecord Fails(int32_t id) { return fixture::Record(3, {"0", kAnxiety, "xyz", "kent", "2"}, 0, 5, id); }
+// Operation 4's applier is not built yet and answers a warning.
+RlogRecord Warns(int32_t id) { return fixture::Record(4, {"0", kAnxiety, "note"}, 0, 5, id); }
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class RunEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/run-engine-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    std::snprintf(RemedyCatalogName, sizeof RemedyCatalogName, "%s", fixture::Load(dir_, "remed", "remed.txt").c_str());
+    std::snprintf(AuthorCatalogName, sizeof AuthorCatalogName, "%s",
+                  fixture::Load(dir_, "author", "author.txt").c_str());
+    CatalogRecord& c = CurrentCatalog;
+    c = CatalogRecord{};
+    c.CatalogNumber = 1;
+    c.CatalogKind = 1;
+    std::strcpy(c.CatalogAbbrev, "SREP");
+    auto put = [](char* field, const std::string& value) { std::snprintf(field, 101, "%s", value.c_str()); };
+    put(c.Repertory.SymptomPath, fixture::Load(dir_, "symptom", "symptom.txt"));
+    put(c.Repertory.ExtractPath, fixture::Load(dir_, "extract", "extract.txt"));
+    put(c.Repertory.Word1Path, (dir_ / "word1").string());
+    put(c.Repertory.Word2Path, (dir_ / "word2").string());
+    put(c.Repertory.Folder, dir_.string() + "/");
+    DbCloseFile(ZulCreateWord(c.Repertory.Word1Path, 0, 1));
+    DbCloseFile(ZulCreateWord(c.Repertory.Word2Path, 0, 1));
+    MessageTable = MsgOpen(fixture::Load(dir_, "message", "run_messages.txt").c_str(), 0, 1);
+    ASSERT_NE(MessageTable, 0u);
+    std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", (dir_ / "nocatalog").string().c_str());
+    std::snprintf(NetLogFileDir, sizeof NetLogFileDir, "%s", (dir_ / "own").string().c_str());
+    fs::create_directory(dir_ / "own");
+    std::snprintf(CurrentLogFile, sizeof CurrentLogFile, "%s", (dir_ / "run").string().c_str());
+    OptKeepOwnLog = 0;
+    OptLogFirstLanguage = 1;
+    OptCheckDoubleNotes = 0;
+    RunFirstRecord = 0;
+    RunLastRecord = 99999999;
+    OptTextLogFile[0] = OptErrorFile[0] = OptStatisticsFile[0] = '\0';
+    BatchRun = 0;
+    run_test::Reset();
+  }
+  void TearDown() override {
+    run_test::Reset();
+    DbCloseFile(MessageTable);
+    MessageTable = 0;
+    ZulCloseAllTables();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void WriteLog(const std::string& base, const std::vector<RlogRecord>& records) {
+    const ZulHandle log = ZulCreateRlog(base.c_str(), 0, 1, 3);
+    ASSERT_NE(log, 0u);
+    for (const RlogRecord& r : records) ASSERT_EQ(ZulSaveRlog(log, &r, kZulAdd), 0);
+    DbCloseFile(log);
+  }
+  void WriteLog(const std::vector<RlogRecord>& records) { WriteLog(CurrentLogFile, records); }
+
+  // Runs in the stand-in progress window with these answers to the boxes.
+  void Run(kit::Script script = {}) {
+    lines_.clear();
+    kit::UseHeadless(std::move(script), [this](const std::string& line) { lines_.push_back(line); });
+    ProgressCreate([](WINDOW) { ApplyRlogFile(); });
+    EXPECT_EQ(kit::HeadlessLinesLeft(), 0u);
+  }
+  bool Shown(const std::string& prefix) const {
+    for (const std::string& line : lines_) {
+      if (line.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
+  std::string Output(const char* extension) const { return Slurp(std::string(CurrentLogFile) + extension); }
+  std::string Viewer(const char* extension) const {
+    return "WRITE.EXE \"" + std::string(CurrentLogFile) + extension + "\"";
+  }
+
+  fs::path dir_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(RunEngine, CleanRunNotesAndShowsTheReport) {
+  WriteLog({Applies(1), Applies(2)});
+  Run();
+  EXPECT_TRUE(Shown("note: The log was applied without errors."));
+  EXPECT_EQ(run_test::ProgramRuns, std::vector<std::string>{Viewer(".rpt")});
+  EXPECT_EQ(RunCounters.Read[2], 2);
+  EXPECT_EQ(RunCounters.Applied[kRunTotalSlot], 2);
+  EXPECT_EQ(Count(Output(".edt"), "APPLIED"), 2u);
+  EXPECT_EQ(Output(".txt"), "");
+  EXPECT_EQ(Output(".err"), "");
+  EXPECT_EQ(NoteWorkText1, nullptr);
+  EXPECT_EQ(RunLogTable, 0u);
+}
+
+TEST_F(RunEngine, ErrorsAndWarningsAskAndTheAnswerChoosesTheFiles) {
+  struct Case {
+    int button;
+    std::vector<std::string> shown;
+  };
+  for (const Case& c : {Case{1, {Viewer(".err"), Viewer(".rpt")}}, Case{2, {}}}) {
+    SCOPED_TRACE(c.button);
+    fs::remove(std::string(CurrentLogFile) + ".dat");
+    fs::remove(std::string(CurrentLogFile) + ".idx");
+    // Each pass adds a pair of its own to the same symptom.
+    WriteLog({Applies(c.button == 1 ? 1 : 4), Fails(2), Warns(3)});
+    run_test::Reset();
+    Run(kit::Script().Ask(c.button));
+    // Warnings are not in the question's figure.
+    EXPECT_TRUE(Shown("ask: The run found 1 errors. Show the error file? -> " + std::to_string(c.button)));
+    EXPECT_EQ(run_test::ProgramRuns, c.shown);
+    EXPECT_EQ(RunCounters.Applied[kRunTotalSlot], 1);
+    EXPECT_EQ(RunCounters.Errors[2], 1);
+    EXPECT_EQ(RunCounters.Warnings[3], 1);
+    EXPECT_EQ(Count(Output(".edt"), "APPLIED"), 1u);
+    EXPECT_NE(Output(".txt").find("xyz"), std::string::npos);
+    EXPECT_EQ(Output(".txt").find("sulph"), std::string::npos);
+    EXPECT_NE(Output(".err").find("Remedy unknown"), std::string::npos);
+  }
+}
+
+TEST_F(RunEngine, CancelKeepsWhatWasApplied) {
+  WriteLog({Applies(1), Applies(2), Applies(3), Applies(4)});
+  run_test::OnProgress = [](int32_t current) {
+    if (current == 1) ProgressContinue = 0;
+  };
+  Run();
+  EXPECT_EQ(RunCounters.Read[kRunTotalSlot], 2);
+  EXPECT_EQ(Count(Output(".edt"), "APPLIED"), 2u);
+  EXPECT_TRUE(Shown("note: The log was applied without errors."));
+}
+
+TEST_F(RunEngine, MissingIndexIsRebuilt) {
+  WriteLog({Applies(1), Applies(2)});
+  fs::remove(std::string(CurrentLogFile) + ".idx");
+  Run();
+  EXPECT_EQ(RunCounters.Applied[kRunTotalSlot], 2);
+}
+
+TEST_F(RunEngine, MissingLogStopsWithANote) {
+  Run();
+  EXPECT_TRUE(Shown("note: The log " + std::string(CurrentLogFile) + " cannot be opened"));
+  EXPECT_TRUE(run_test::ProgramRuns.empty());
+}
+
+TEST_F(RunEngine, RangeCountsRecordsRead) {
+  struct Case {
+    long first, last, read;
+  };
+  WriteLog({Skipped(1), Skipped(2), Skipped(5), Skipped(7), Skipped(9)});
+  for (const Case& c : {Case{0, 99999999, 5}, Case{3, 4, 2}, Case{5, 4, 0}, Case{8, 99999999, 1}}) {
+    SCOPED_TRACE(c.first);
+    RunFirstRecord = c.first;
+    RunLastRecord = c.last;
+    Run();
+    EXPECT_EQ(RunCounters.Read[kRunTotalSlot], c.read);
+    EXPECT_TRUE(Shown("note: The log was applied without errors."));
+  }
+}
+
+TEST(RunRange, Answers) {
+  struct Case {
+    const char* answer;
+    int ok;
+    long first, last;
+  };
+  for (const Case& c : {Case{"", 1, 0, 99999999}, Case{"250", 1, 250, 99999999}, Case{"250-300", 1, 250, 300},
+                        Case{"250-", 1, 250, 99999999}, Case{" 7 - 9 ", 1, 7, 9}, Case{"abc", 0, -1, -1},
+                        Case{"1-2-3", 0, -1, -1}, Case{"5x", 0, -1, -1}, Case{"-300", 1, 0, 300}}) {
+    SCOPED_TRACE(c.answer);
+    long first = -1, last = -1;
+    EXPECT_EQ(ParseRunRange(c.answer, &first, &last), c.ok);
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(last, c.last);
+  }
+}
+
+TEST_F(RunEngine, RefusedRangeNotesAndKeepsTheRange) {
+  kit::UseHeadless({}, [this](const std::string& line) { lines_.push_back(line); });
+  RunFirstRecord = 3;
+  EXPECT_EQ(SetRunRange("x1"), 0);
+  EXPECT_EQ(RunFirstRecord, 3);
+  EXPECT_TRUE(Shown("note: The range x1 is not a range of record numbers."));
+}
+
+TEST_F(RunEngine, CopiesIntoTheOwnLogFromOne) {
+  RlogRecord first = Applies(1);
+  std::strcpy(first.Comment, "mine");
+  first.SymptomId = -2000001;
+  WriteLog({first, Applies(2)});
+  OptKeepOwnLog = 1;
+  Run();
+  const std::string own = std::string(NetLogFileDir) + "\\SREP";
+  const ZulHandle log = ZulOpenRlog(own.c_str(), 0, 1);
+  ASSERT_NE(log, 0u);
+  EXPECT_EQ(DbCountEntries(log), 2);
+  RlogRecord r{};
+  r.RlogId = 1;
+  ASSERT_EQ(ZulFindFullRlog(log, &r, 0, kZulEqual), 0);
+  EXPECT_STREQ(r.Comment, "");
+  EXPECT_EQ(r.SymptomId, 0);
+  r.RlogId = 2;
+  EXPECT_EQ(ZulFindFullRlog(log, &r, 0, kZulEqual), 0);
+  // The applier found the symptom's id.
+  EXPECT_EQ(r.SymptomId, 102);
+  DbCloseFile(log);
+}
+
+TEST_F(RunEngine, NeverCopiesIntoTheLogBeingRead) {
+  // The own log's name differs in case only: the same files.
+  fs::path runLog = dir_ / "own" / "srep";
+  std::snprintf(CurrentLogFile, sizeof CurrentLogFile, "%s", runLog.string().c_str());
+  WriteLog({Applies(1), Applies(2)});
+  OptKeepOwnLog = 1;
+  Run();
+  EXPECT_TRUE(Shown("note: No record was copied into your own log"));
+  EXPECT_TRUE(Shown("note: The log was applied without errors."));
+  const ZulHandle log = ZulOpenRlog(CurrentLogFile, 0, 1);
+  EXPECT_EQ(DbCountEntries(log), 2);
+  DbCloseFile(log);
+}
+
+TEST_F(RunEngine, ReadErrorIsAnErrorOfTheRun) {
+  WriteLog({Applies(1), Applies(2), Applies(3)});
+  run_test::OnProgress = [](int32_t current) {
+    if (current == 0 && RunLogTable != 0 && RunCounters.Read[kRunTotalSlot] == 1) DbCloseFile(RunLogTable);
+  };
+  Run(kit::Script().Ask(2));
+  EXPECT_EQ(RunCounters.Read[kRunTotalSlot], 1);
+  EXPECT_TRUE(Shown("ask: The run found 1 errors."));
+  EXPECT_NE(Output(".err").find("could not be read further"), std::string::npos);
+}
+
+TEST_F(RunEngine, PairedRepertoryAndRelationsOnlyAfterAFoundPair) {
+  // The pair's own folder, with a symptom table and a relations table.
+  fs::create_directory(dir_ / "pair");
+  const std::string pairSymptoms = (dir_ / "pair" / "symptom").string();
+  fs::copy_file(std::string(CurrentCatalog.Repertory.SymptomPath) + ".dat", pairSymptoms + ".dat");
+  fs::copy_file(std::string(CurrentCatalog.Repertory.SymptomPath) + ".idx", pairSymptoms + ".idx");
+  std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", (dir_ / "catalog").string().c_str());
+  struct Case {
+    const char* current;
+    const char* pair;  // the other entry of the catalogue
+    bool paired;
+    std::string relations;  // folder of the relations table, empty for none
+  };
+  const std::string own = dir_.string() + "/", pair = (dir_ / "pair").string() + "/";
+  for (const Case& c : {Case{"SREP", "CREP", true, pair}, Case{"CREP", "SREP", true, own},
+                        Case{"XREP", "SREP", true, own}, Case{"SREP", "CXYZ", false, ""}}) {
+    SCOPED_TRACE(std::string(c.current) + " " + c.pair);
+    fs::remove(dir_ / "catalog.dat");
+    fs::remove(dir_ / "catalog.idx");
+    // Only the expected relations table exists: a wrong folder opens none.
+    for (const std::string& folder : {own, pair}) {
+      fs::remove(folder + "extrspt.dat");
+      fs::remove(folder + "extrspt.idx");
+    }
+    if (!c.relations.empty()) DbCloseFile(ZulCreateExSp((c.relations + "extrspt").c_str(), 0, 1));
+    std::strcpy(CurrentCatalog.CatalogAbbrev, c.current);
+    CatalogRecord other = CurrentCatalog;
+    other.CatalogNumber = 2;
+    std::strcpy(other.CatalogAbbrev, c.pair);
+    std::snprintf(other.Repertory.SymptomPath, 101, "%s", pairSymptoms.c_str());
+    std::snprintf(other.Repertory.Folder, 101, "%s", pair.c_str());
+    const ZulHandle catalog = ZulCreateCatalog(CatalogCatalogName, 0, 1);
+    ASSERT_EQ(ZulSaveCatalog(catalog, &CurrentCatalog, kZulAdd), 0);
+    ASSERT_EQ(ZulSaveCatalog(catalog, &other, kZulAdd), 0);
+    DbCloseFile(catalog);
+    const CatalogRecord before = CurrentCatalog;
+    fs::remove(std::string(CurrentLogFile) + ".dat");
+    fs::remove(std::string(CurrentLogFile) + ".idx");
+    WriteLog({Skipped(1)});
+    bool sawPair = false, sawRelations = false;
+    run_test::OnProgress = [&](int32_t) {
+      sawPair = sawPair || PairedSymptomTable != 0;
+      sawRelations = sawRelations || RelationTable != 0;
+    };
+    Run();
+    EXPECT_EQ(sawPair, c.paired);
+    EXPECT_EQ(sawRelations, !c.relations.empty());
+    EXPECT_EQ(PairedSymptomTable, 0u);
+    EXPECT_EQ(RelationTable, 0u);
+    EXPECT_STREQ(CurrentCatalog.CatalogAbbrev, before.CatalogAbbrev);
+    EXPECT_STREQ(CurrentCatalog.Repertory.Folder, before.Repertory.Folder);
+  }
+}
+
+TEST_F(RunEngine, BatchRunMovesOnlyALogThatEnded) {
+  struct Case {
+    bool cancel;
+    size_t moves;
+  };
+  for (const Case& c : {Case{false, 2}, Case{true, 0}}) {
+    SCOPED_TRACE(c.cancel);
+    fs::remove(std::string(CurrentLogFile) + ".dat");
+    fs::remove(std::string(CurrentLogFile) + ".idx");
+    WriteLog({Skipped(1), Skipped(2)});
+    run_test::Reset();
+    const bool cancel = c.cancel;
+    run_test::OnProgress = [cancel](int32_t current) {
+      if (cancel && current == 0 && RunCounters.Read[kRunTotalSlot] == 1) ProgressContinue = 0;
+    };
+    BatchRun = 1;
+    Run();
+    BatchRun = 0;
+    EXPECT_EQ(run_test::Moves.size(), c.moves);
+    if (c.moves) {
+      EXPECT_EQ(run_test::Moves[0].second, dir_.string() + "\\done\\run.dat");
+    }
+    EXPECT_EQ(run_test::ExitCalls, 1);
+  }
+}
+
+}  // namespace
