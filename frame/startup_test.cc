@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -133,6 +134,40 @@ TEST_F(StartupTest, AnArgumentThatNamesNoSwitchLeavesTheTaskWindowOpen) {
   EXPECT_EQ(run.status, 0) << run.Lines();
   EXPECT_FALSE(run.HasPrefix("dialog 101"));
   EXPECT_TRUE(run.Has("title: Kalvane 10.5 (Windows)")) << run.Lines();
+}
+
+// The main road: a repertory chosen, "Update repertory from your log file",
+// dialog 111's OK, the run of the user's own log in the progress window, the
+// end question, the error file and the report opened in the viewer.
+TEST_F(StartupTest, UpdateFromTheOwnLogEndToEnd) {
+  fs::copy(fs::path(KALVANE_SAMPLE) / "data", root_ / "data", fs::copy_options::recursive);
+  fs::create_directories(root_ / "log");
+  // Two additions to "Mind - Anxiety": a known remedy and an unknown one.
+  const fs::path logText = root_ / "log.txt";
+  std::ofstream(logText) << "1\t3\t739000\t3600\t0\t5\t0\t\t0\\x{01}Mind \\x{02} Anxiety"
+                            "\\x{01}Arn.\\x{01}hald\\x{01}2\n"
+                            "2\t3\t739000\t3601\t0\t5\t0\t\t0\\x{01}Mind \\x{02} Anxiety"
+                            "\\x{01}Nosuch.\\x{01}hald\\x{01}2\n";
+  const std::string load = std::string("'") + ZULTOOL_PATH + "' load rlog '" +
+                           (root_ / "log" / "SVEL92").string() + "' < '" + logText.string() + "'";
+  ASSERT_EQ(std::system(load.c_str()), 0);
+
+  const ProgramRun run = Start(
+      "dialog 101: select 5 0; press 1\n"
+      "menu 1031\n"
+      "dialog 111: press 1\n"
+      "ask: 1\n");
+  EXPECT_EQ(run.status, 0) << run.Lines();
+  EXPECT_TRUE(run.Has("title: Kalvane 10.5 (Windows) - Velmarine 9.2 English")) << run.Lines();
+  EXPECT_TRUE(run.HasPrefix("progress: ")) << run.Lines();
+  EXPECT_TRUE(run.Has("start: WRITE.EXE \"..\\log\\SVEL92.err\"")) << run.Lines();
+  EXPECT_TRUE(run.Has("start: WRITE.EXE \"..\\log\\SVEL92.rpt\"")) << run.Lines();
+  for (const char* output : {"SVEL92.edt", "SVEL92.txt", "SVEL92.err", "SVEL92.rpt"})
+    EXPECT_TRUE(fs::exists(root_ / "log" / output)) << output;
+  // Nothing is written under a stored name in the program folder.
+  for (const auto& entry : fs::directory_iterator(Program()))
+    EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos)
+        << entry.path();
 }
 
 }  // namespace

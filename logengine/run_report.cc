@@ -8,6 +8,7 @@
 #include "error_report.h"
 #include "frame_links.h"
 #include "kit.h"
+#include "win.h"
 #include "zul.h"
 
 namespace {
@@ -57,7 +58,8 @@ int SlotOf(unsigned operation) {
 
 void WriteRlogReport(const char* path, int mode) {
   DbVirtualClose(2);
-  File f(std::fopen(path, "w"));
+  // A stored path ("..\log\KENT.rpt"), opened through the file layer.
+  File f(std::fopen(WinNativePath(path).c_str(), "w"));
   if (!f) {
     xvt_dm_post_note(Fill(RlogMessageText(kMsgCannotCreateReport), path).c_str());
     return;
