@@ -14,19 +14,8 @@ namespace {
 constexpr long kOperationNameBase = 2628;  // + operation code: its name
 constexpr int kMaxOperation = 18;
 
-// A message used as a printf template. The templates are the message
-// table's; their placeholders are fixed per message id.
-// Sized to fit: a note's texts run to thousands of characters.
-template <class... Args>
-std::string Fill(const std::string& format, Args... args) {
-  const int length = std::snprintf(nullptr, 0, format.c_str(), args...);
-  if (length <= 0) return {};
-  std::string line(static_cast<size_t>(length), '\0');
-  std::snprintf(line.data(), line.size() + 1, format.c_str(), args...);
-  return line;
-}
 
-std::string FillId(long id, const auto&... args) { return Fill(RlogMessageText(id), args...); }
+std::string FillId(long id, const auto&... args) { return RlogFormat(RlogMessageText(id), args...); }
 
 // Detail lines per operation: a message and the fields that fill it.
 struct DetailLine {
@@ -73,7 +62,7 @@ std::string RlogErrorEntry(long msgId, const RlogRecord& record, const RlogField
     entry += RlogMessageText(kAppliedRecordMsg);
   } else {
     entry += RlogMessageText(kind == kRlogErrorKind ? 2732 : 5548);
-    entry += Fill("%s (H-%d)", RlogMessageText(msgId).c_str(), libraryError);
+    entry += RlogFormat("%s (H-%d)", RlogMessageText(msgId).c_str(), libraryError);
   }
   entry += '\n';
 

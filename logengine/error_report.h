@@ -47,3 +47,15 @@ void ClearRunErrorCounts();
 // Counts the last entry's message and kind; a 26th distinct pair is not
 // counted.
 void CountRunError();
+
+// A message of the table used as a printf template (its placeholders are
+// fixed per message id), sized to fit: a note's texts run to thousands of
+// characters.
+template <class... Args>
+std::string RlogFormat(const std::string& format, Args... args) {
+  const int length = std::snprintf(nullptr, 0, format.c_str(), args...);
+  if (length <= 0) return {};
+  std::string line(static_cast<size_t>(length), '\0');
+  std::snprintf(line.data(), line.size() + 1, format.c_str(), args...);
+  return line;
+}

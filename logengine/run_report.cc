@@ -29,14 +29,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-template <class... Args>
-std::string Fill(const std::string& format, Args... args) {
-  const int length = std::snprintf(nullptr, 0, format.c_str(), args...);
-  if (length <= 0) return {};
-  std::string line(static_cast<size_t>(length), '\0');
-  std::snprintf(line.data(), line.size() + 1, format.c_str(), args...);
-  return line;
-}
 
 void WriteMessageSection(std::FILE* f, long headingId, int kind) {
   std::fprintf(f, "\n\n%s\n\n", RlogMessageText(headingId).c_str());
@@ -61,7 +53,7 @@ void WriteRlogReport(const char* path, int mode) {
   // A stored path ("..\log\KENT.rpt"), opened through the file layer.
   File f(std::fopen(WinNativePath(path).c_str(), "w"));
   if (!f) {
-    xvt_dm_post_note(Fill(RlogMessageText(kMsgCannotCreateReport), path).c_str());
+    xvt_dm_post_note(RlogFormat(RlogMessageText(kMsgCannotCreateReport), path).c_str());
     return;
   }
   const bool run = mode == kReportRun;
@@ -99,7 +91,7 @@ void RlogStatistics() {
   }
   const ZulHandle log = ZulOpenRlog(CurrentLogFile, 0, 1);
   if (log == 0) {
-    xvt_dm_post_note(Fill(RlogMessageText(kMsgCannotOpenLog), CurrentLogFile, KovraError).c_str());
+    xvt_dm_post_note(RlogFormat(RlogMessageText(kMsgCannotOpenLog), CurrentLogFile, KovraError).c_str());
     ProgressClose();
     return;
   }
