@@ -1,0 +1,373 @@
+// The log run beside the data library doing the same finds and saves, on a
+// generated repertory and log. Read the ratio of the two.
+//
+//   run_bench [--symptoms=N] [--log-records=N] [--remedy-entries=N] [--quick]
+//             [benchmark flags]
+//
+// Sizes default to 200,000 symptoms and 100,000 log records (ten remedy
+// entries a symptom); RUN_BENCH_SYMPTOMS, RUN_BENCH_RECORDS and
+// RUN_BENCH_ENTRIES set them too. --quick is 2,000 and 1,000. The tables are
+// made once by repgen and zultool; every pass works on a fresh copy, since
+// a pass changes the repertory.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog_records.h"
+#include "chain_records.h"
+#include "engine_state.h"
+#include "frame_links.h"
+#include "kit.h"
+#include "rlog_records.h"
+#include "run_engine.h"
+#include "run_options.h"
+#include "symptom_records.h"
+#include "table.h"
+#include "zul.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Sizes {
+  unsigned long symptoms = 200000;
+  unsigned long records = 100000;
+  unsigned long entries = 0;  // 0: ten a symptom
+};
+
+struct Setup {
+  Sizes sizes;
+  fs::path root;    // removed at the end
+  fs::path master;  // the loaded tables, never changed
+  fs::path work;    // the copy a pass changes
+};
+Setup* g = nullptr;
+
+const char* const kTables[] = {"symptom", "extract", "word1", "word2", "view", "remed", "author", "rlog", "message"};
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "run_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+void Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("failed: " + command);
+}
+
+void MakeTables() {
+  const Sizes& s = g->sizes;
+  const unsigned long entries = s.entries ? s.entries : 10 * s.symptoms;
+  Shell(std::string(REPGEN_PATH) + " synth --symptoms " + std::to_string(s.symptoms) + " --remedy-entries " +
+        std::to_string(entries) + " --log-records " + std::to_string(s.records) + " " + g->master.string());
+  fs::copy_file(RUN_BENCH_MESSAGES, g->master / "message.txt");
+  const std::pair<const char*, const char*> loads[] = {
+      {"symptom", "symptom"}, {"extract", "extract"}, {"word", "word1"},   {"word", "word2"},     {"view", "view"},
+      {"remed", "remed"},     {"author", "author"},   {"rlog", "rlog"},    {"message", "message"}};
+  for (const auto& [kind, name] : loads) {
+    const std::string base = (g->master / name).string();
+    Shell(std::string(ZULTOOL_PATH) + " load " + kind + " " + base + " <" + base + ".txt");
+    fs::remove(base + ".txt");
+  }
+}
+
+// A fresh work folder holding the master tables only (the run adds its
+// note, link and output files).
+void FreshCopy() {
+  ZulCloseAllTables();
+  fs::remove_all(g->work);
+  fs::create_directory(g->work);
+  for (const char* name : kTables) {
+    for (const char* extension : {".dat", ".idx"}) {
+      const fs::path from = g->master / (std::string(name) + extension);
+      if (fs::exists(from)) fs::copy_file(from, g->work / from.filename());
+    }
+  }
+}
+
+std::string Work(const char* name) { return (g->work / name).string(); }
+
+// The run's globals as the options dialog and the frame would leave them
+// for a run of the work folder's log on its repertory.
+void PrepareRun() {
+  std::snprintf(RemedyCatalogName, sizeof RemedyCatalogName, "%s", Work("remed").c_str());
+  std::snprintf(AuthorCatalogName, sizeof AuthorCatalogName, "%s", Work("author").c_str());
+  std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", Work("nocatalog").c_str());
+  std::snprintf(NetLogFileDir, sizeof NetLogFileDir, "%s", g->work.string().c_str());
+  std::snprintf(CurrentLogFile, sizeof CurrentLogFile, "%s", Work("rlog").c_str());
+  CatalogRecord& c = CurrentCatalog;
+  c = CatalogRecord{};
+  c.CatalogNumber = 1;
+  c.CatalogKind = 1;
+  std::strcpy(c.CatalogAbbrev, "SREP");
+  auto put = [](char* field, const std::string& value) { std::snprintf(field, 101, "%s", value.c_str()); };
+  put(c.Repertory.SymptomPath, Work("symptom"));
+  put(c.Repertory.ExtractPath, Work("extract"));
+  put(c.Repertory.Word1Path, Work("word1"));
+  put(c.Repertory.Word2Path, Work("word2"));
+  put(c.Repertory.Folder, g->work.string() + "/");
+  OptKeepOwnLog = 0;
+  OptLogFirstLanguage = 1;
+  OptCheckDoubleNotes = 0;
+  RunFirstRecord = 0;
+  RunLastRecord = 99999999;
+  OptTextLogFile[0] = OptErrorFile[0] = OptStatisticsFile[0] = '\0';
+  BatchRun = 0;
+  MessageTable = MsgOpen(Work("message").c_str(), 0, 1);
+  if (MessageTable == 0) Fail("message table not opened");
+}
+
+// (a) The whole log through the engine, in the progress window's stand-in;
+// the end question is answered with its second button (no viewer).
+void BM_EngineRun(benchmark::State& state) {
+  long applied = 0, read = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshCopy();
+    PrepareRun();
+    kit::UseHeadless(kit::Script().Ask(2), [](const std::string&) {});
+    state.ResumeTiming();
+    ProgressCreate([](WINDOW) { ApplyRlogFile(); });
+    state.PauseTiming();
+    read = RunCounters.Read[kRunTotalSlot];
+    applied = RunCounters.Applied[kRunTotalSlot];
+    DbCloseFile(MessageTable);
+    MessageTable = 0;
+    ZulCloseAllTables();
+    state.ResumeTiming();
+  }
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["applied"] = static_cast<double>(applied);
+}
+
+// ---- (b) the same finds and saves on the data library alone -------------
+
+struct RawTables {
+  ZulHandle log = 0, symptoms = 0, extracts = 0, remedies = 0, authors = 0;
+  ~RawTables() {
+    for (ZulHandle h : {log, symptoms, extracts, remedies, authors}) DbCloseFile(h);
+  }
+};
+
+std::vector<std::string_view> Fields(const char* text) {
+  std::vector<std::string_view> out;
+  const std::string_view all(text);
+  size_t from = 0;
+  for (size_t at = all.find('\x01'); at != std::string_view::npos; at = all.find('\x01', from)) {
+    out.push_back(all.substr(from, at - from));
+    from = at + 1;
+  }
+  out.push_back(all.substr(from));
+  return out;
+}
+
+bool Before(const ExtractSymptom& e, uint32_t number, uint16_t position) {
+  return e.SymptomNumber < number || (e.SymptomNumber == number && e.SymptomPosition < position);
+}
+
+// Operations 1 to 3: the catalogue finds, the symptom by unique id (or its
+// path, then number), its list changed and rewritten, and the remedy's
+// extraction chain walked to the record of the symptom, changed and
+// rewritten. Without the engine's own checks, listing order and reports.
+// Answers 1 when it saved.
+int RawApply(const RawTables& t, const RlogRecord& record, SymptomRecord& symptom, ExtractRecord& chain) {
+  const int op = record.Operation;
+  if (op < 1 || op > 3) return 0;
+  const std::vector<std::string_view> f = Fields(record.Text);
+  if (f.size() < 5 || f[1].empty()) return 0;
+  RemedyRecord remedy;
+  ZulClearRemed(&remedy);
+  std::snprintf(remedy.Abbrev, sizeof remedy.Abbrev, "%.*s", static_cast<int>(f[2].size()), f[2].data());
+  if (ZulFindFullRemed(t.remedies, &remedy, 1, kZulEqual) != 0) return 0;
+  AuthorRecord author;
+  ZulClearAuthor(&author);
+  std::snprintf(author.Abbrev, sizeof author.Abbrev, "%.*s", static_cast<int>(f[3].size()), f[3].data());
+  if (ZulFindFullAuthor(t.authors, &author, 1, kZulEqual) != 0) return 0;
+  const uint16_t authorNumber = author.AuthorNumber & 0x7FFF;
+
+  ZulClearSymptom(&symptom);
+  bool found = false;
+  if (record.SymptomId > 0) {
+    symptom.UniqueId = static_cast<uint32_t>(record.SymptomId);
+    found = ZulFindFullSymptom(t.symptoms, &symptom, 8, kZulEqual) == 0;
+  }
+  if (!found) {
+    const std::string path(f[1]);
+    uint32_t number = 0;
+    uint16_t position = 0;
+    const int language = f[0].empty() ? 1 : f[0][0] - '0' + 1;
+    if (GetSptNumFromExactText(t.symptoms, language, path.c_str(), &number, &position) != 0) return 0;
+    ZulClearSymptom(&symptom);
+    symptom.SymptomNumber = number;
+    symptom.SymptomPosition = position;
+    if (ZulFindFullSymptom(t.symptoms, &symptom, 0, kZulEqual) != 0) return 0;
+  }
+
+  SymptomRemedList& list = symptom.Remeds;
+  size_t n = 0;
+  while (n < list.size() && ZulIsLastSymptomRemed(&list[n]) == 1) ++n;
+  size_t at = n;
+  for (size_t i = 0; i < n; ++i) {
+    if (list[i].RemedyNumber == remedy.RemedyNumber && (list[i].AuthorNumber & 0x7FFF) == authorNumber) at = i;
+  }
+  uint8_t degree = static_cast<uint8_t>(std::strtol(std::string(f[op == 1 && f.size() > 5 ? 5 : 4]).c_str(), nullptr, 10));
+  if (op == 3) {
+    if (at != n) return 0;
+    if (degree == 0 && n > 0) degree = list[0].Degree;
+    for (size_t i = 0; i < n; ++i) {
+      // The strict rule: another author's entry of the remedy fixes the degree.
+      if (list[i].RemedyNumber == remedy.RemedyNumber && list[i].Degree != degree && record.User != 99) return 0;
+    }
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(n),
+                SymptomRemed{remedy.RemedyNumber, degree, 0, static_cast<uint16_t>(authorNumber | 0x8000), 0});
+  } else if (at == n) {
+    return 0;
+  } else if (op == 1) {
+    list[at].Degree = degree;
+  } else {
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  if (ZulSaveSymptom(t.symptoms, &symptom, kZulRewrite) != 0) return 0;
+
+  // The chain's records are full but for the last: the symptom's entry is
+  // in the first record whose last entry is not before it.
+  ZulClearExtract(&chain);
+  chain.RemedyNumber = remedy.RemedyNumber;
+  chain.Continuation = 0;
+  int entries = 0;
+  int rc = ZulFindFullExtract(t.extracts, &chain, 0, kZulEqual, &entries);
+  const uint32_t number = symptom.SymptomNumber;
+  const uint16_t position = symptom.SymptomPosition;
+  while (rc == 0 && entries > 0 && Before(chain.Symptoms[entries - 1], number, position)) {
+    ExtractRecord next = chain;
+    int nextEntries = 0;
+    if (ZulFindFullExtract(t.extracts, &next, 0, kZulNext, &nextEntries) != 0 ||
+        next.RemedyNumber != remedy.RemedyNumber) {
+      // The last record of the chain: make it current again.
+      rc = ZulFindFullExtract(t.extracts, &chain, 0, kZulEqual, &entries);
+      break;
+    }
+    chain = next;
+    entries = nextEntries;
+  }
+  if (rc != 0) return 1;
+  int slot = 0;
+  while (slot < entries && Before(chain.Symptoms[slot], number, position)) ++slot;
+  ExtractSymptom* e = chain.Symptoms;
+  if (op == 3) {
+    if (entries >= kChainEntries) return 1;
+    std::memmove(e + slot + 1, e + slot, sizeof(ExtractSymptom) * static_cast<size_t>(kChainSlots - 1 - slot));
+    e[slot] = ExtractSymptom{number, position, degree, authorNumber, 0};
+  } else {
+    while (slot < entries && (e[slot].AuthorNumber & 0x7FFF) != authorNumber &&
+           e[slot].SymptomNumber == number && e[slot].SymptomPosition == position) {
+      ++slot;
+    }
+    if (slot == entries || e[slot].SymptomNumber != number || e[slot].SymptomPosition != position) return 1;
+    if (op == 1) {
+      e[slot].Degree = degree;
+    } else {
+      std::memmove(e + slot, e + slot + 1, sizeof(ExtractSymptom) * static_cast<size_t>(kChainSlots - 1 - slot));
+    }
+  }
+  ZulSaveExtract(t.extracts, &chain, kZulRewrite);
+  return 1;
+}
+
+void BM_RawSameWork(benchmark::State& state) {
+  long read = 0, saved = 0;
+  auto record = std::make_unique<RlogRecord>();
+  auto symptom = std::make_unique<SymptomRecord>();
+  auto chain = std::make_unique<ExtractRecord>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshCopy();
+    read = saved = 0;
+    state.ResumeTiming();
+    {
+      RawTables t;
+      t.log = ZulOpenRlog(Work("rlog").c_str(), 0, 1);
+      t.symptoms = ZulOpenSymptom(Work("symptom").c_str(), 0, 1);
+      t.extracts = ZulOpenExtract(Work("extract").c_str(), 0, 1);
+      t.remedies = ZulOpenRemed(Work("remed").c_str(), 1, 1);
+      t.authors = ZulOpenAuthor(Work("author").c_str(), 1, 1);
+      if (!t.log || !t.symptoms || !t.extracts || !t.remedies || !t.authors) Fail("raw tables not opened");
+      ZulClearRlog(record.get());
+      int rc = ZulFindFullRlog(t.log, record.get(), 0, kZulAtOrAfter);
+      while (rc == 0) {
+        ++read;
+        saved += RawApply(t, *record, *symptom, *chain);
+        rc = ZulFindFullRlog(t.log, record.get(), 0, kZulNext);
+      }
+    }
+  }
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["applied"] = static_cast<double>(saved);
+}
+
+BENCHMARK(BM_EngineRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_RawSameWork)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+bool TakeSize(std::string_view arg, std::string_view name, unsigned long& into) {
+  if (arg.substr(0, name.size()) != name) return false;
+  into = std::strtoul(std::string(arg.substr(name.size())).c_str(), nullptr, 10);
+  return true;
+}
+
+Sizes ReadSizes(int& argc, char** argv) {
+  Sizes s;
+  auto env = [](const char* name, unsigned long& into) {
+    if (const char* v = std::getenv(name); v != nullptr && *v != '\0') into = std::strtoul(v, nullptr, 10);
+  };
+  env("RUN_BENCH_SYMPTOMS", s.symptoms);
+  env("RUN_BENCH_RECORDS", s.records);
+  env("RUN_BENCH_ENTRIES", s.entries);
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--quick") {
+      s.symptoms = 2000;
+      s.records = 1000;
+    } else if (!TakeSize(arg, "--symptoms=", s.symptoms) && !TakeSize(arg, "--log-records=", s.records) &&
+               !TakeSize(arg, "--remedy-entries=", s.entries)) {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  if (s.symptoms == 0 || s.records == 0) Fail("sizes must be above 0");
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Setup setup;
+  g = &setup;
+  setup.sizes = ReadSizes(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::string pattern = (fs::temp_directory_path() / "run-bench.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) Fail("no temporary folder");
+  setup.root = pattern;
+  setup.master = setup.root / "master";
+  setup.work = setup.root / "work";
+  fs::create_directory(setup.master);
+  MakeTables();
+  benchmark::AddCustomContext("symptoms", std::to_string(setup.sizes.symptoms));
+  benchmark::AddCustomContext("log records", std::to_string(setup.sizes.records));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ZulCloseAllTables();
+  std::error_code ignored;
+  fs::remove_all(setup.root, ignored);
+  return 0;
+}
