@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMetaObject>
+#include <QPixmap>
+#include <QString>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -35,6 +37,9 @@ void Look(Seen& seen) {
     if (!top->isVisible()) continue;
     if (qobject_cast<QMainWindow*>(top) == nullptr && top->windowTitle() == "Select a repertory") {
       seen.dialog = true;
+      // A picture of the dialog in the build folder, for a person to look at.
+      if (const char* build = std::getenv("KALVANE_BUILD_DIR"))
+        top->grab().save(QString::fromStdString(std::string(build) + "/select_repertory_qt.png"));
       for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
         if (button->text() == "Cancel") button->click();
       return;
