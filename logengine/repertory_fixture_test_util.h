@@ -59,7 +59,7 @@ class Repertory : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/logengine-XXXXXX";
     dir_ = mkdtemp(pattern);
-    RemedyTable = ZulOpenRemed(Load(dir_, "remed", "remed.txt").c_str(), 0, 1);
+    RemedyTable = ZulOpenRemed(Load(dir_, "remedy", "remed.txt").c_str(), 0, 1);
     AuthorTable = ZulOpenAuthor(Load(dir_, "author", "author.txt").c_str(), 0, 1);
     symptoms_ = ZulOpenSymptom(Load(dir_, "symptom", "symptom.txt").c_str(), 0, 1);
     extracts_ = ZulOpenExtract(Load(dir_, "extract", "extract.txt").c_str(), 0, 1);

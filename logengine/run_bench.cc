@@ -72,7 +72,7 @@ void MakeTables() {
   fs::copy_file(RUN_BENCH_MESSAGES, g->master / "message.txt");
   const std::pair<const char*, const char*> loads[] = {
       {"symptom", "symptom"}, {"extract", "extract"}, {"word", "word1"},   {"word", "word2"},     {"view", "view"},
-      {"remed", "remed"},     {"author", "author"},   {"rlog", "rlog"},    {"message", "message"}};
+      {"remedy", "remed"},    {"author", "author"},   {"rlog", "rlog"},    {"message", "message"}};
   for (const auto& [kind, name] : loads) {
     const std::string base = (g->master / name).string();
     Shell(std::string(ZULTOOL_PATH) + " load " + kind + " " + base + " <" + base + ".txt");

@@ -53,7 +53,7 @@ class RunEngine : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/run-engine-XXXXXX";
     dir_ = mkdtemp(pattern);
-    std::snprintf(RemedyCatalogName, sizeof RemedyCatalogName, "%s", fixture::Load(dir_, "remed", "remed.txt").c_str());
+    std::snprintf(RemedyCatalogName, sizeof RemedyCatalogName, "%s", fixture::Load(dir_, "remedy", "remed.txt").c_str());
     std::snprintf(AuthorCatalogName, sizeof AuthorCatalogName, "%s",
                   fixture::Load(dir_, "author", "author.txt").c_str());
     CatalogRecord& c = CurrentCatalog;

@@ -22,7 +22,7 @@ load() {  # KIND BASE SOURCE
 }
 load message "$dest/system/kovramsg" "$here/common/messages.txt"
 load catalog "$dest/system/catalog" "$here/sample/system/catalog.txt"
-load remed "$dest/system/remed" "$here/sample/system/remed.txt"
+load remedy "$dest/system/remed" "$here/sample/system/remed.txt"
 load author "$dest/system/author" "$here/sample/system/author.txt"
 
 # The sample repertories, at the paths of the catalogue (..\data\vel92\symptom

@@ -1,4 +1,4 @@
-// The remedy catalogue's kind "remed".
+// The remedy catalogue's kind "remedy".
 //
 // Keys, both unique: key 0 the number, since every lookup by number (the
 // abbreviation of a remedy list entry) must name one remedy; key 1 the
@@ -104,7 +104,7 @@ bool RemedyFromLine(std::string_view line, void* record, std::string& error) {
 
 const ZulRecordKind& ZulRemedKind() {
   static const ZulRecordKind kind{
-      "remed", ".dat", ".idx", sizeof(RemedyRecord), &PackRemedy, &UnpackRemedy, &ClearRemedy,
+      "remedy", ".dat", ".idx", sizeof(RemedyRecord), &PackRemedy, &UnpackRemedy, &ClearRemedy,
       {{true, &NumberKey}, {true, &AbbrevKey}}, &RemedyToLine, &RemedyFromLine};
   return kind;
 }

@@ -303,7 +303,7 @@ TEST(Synthetic, SmallRunIsConsistentDeterministicAndLoads) {
   const std::pair<const char*, const char*> tables[] = {{"symptom", "symptom"}, {"extract", "extract"},
                                                         {"word", "word1"},      {"word", "word2"},
                                                         {"view", "view"},       {"rlog", "rlog"},
-                                                        {"remed", "remed"},     {"author", "author"}};
+                                                        {"remedy", "remed"},    {"author", "author"}};
   for (const auto& [kind, name] : tables) {
     const std::string base = (a.path / name).string();
     EXPECT_EQ(Zultool(std::string("load ") + kind + " " + base + " < " + base + ".txt"), 0) << name;
