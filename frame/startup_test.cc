@@ -136,21 +136,26 @@ TEST_F(StartupTest, AnArgumentThatNamesNoSwitchLeavesTheTaskWindowOpen) {
   EXPECT_TRUE(run.Has("title: Kalvane 10.5 (Windows)")) << run.Lines();
 }
 
+// Two additions to "Mind - Anxiety" as zultool text: a known remedy and an
+// unknown one; loaded as the log table at base.
+void LoadTwoAdditions(const fs::path& base) {
+  const fs::path text = base.parent_path() / "additions.txt";
+  std::ofstream(text) << "1\t3\t739000\t3600\t0\t5\t0\t\t0\\x{01}Mind \\x{02} Anxiety"
+                         "\\x{01}Arn.\\x{01}hald\\x{01}2\n"
+                         "2\t3\t739000\t3601\t0\t5\t0\t\t0\\x{01}Mind \\x{02} Anxiety"
+                         "\\x{01}Nosuch.\\x{01}hald\\x{01}2\n";
+  const std::string load = std::string("'") + ZULTOOL_PATH + "' load rlog '" + base.string() + "' < '" +
+                           text.string() + "'";
+  ASSERT_EQ(std::system(load.c_str()), 0);
+}
+
 // The main road: a repertory chosen, "Update repertory from your log file",
 // dialog 111's OK, the run of the user's own log in the progress window, the
 // end question, the error file and the report opened in the viewer.
 TEST_F(StartupTest, UpdateFromTheOwnLogEndToEnd) {
   fs::copy(fs::path(KALVANE_SAMPLE) / "data", root_ / "data", fs::copy_options::recursive);
   fs::create_directories(root_ / "log");
-  // Two additions to "Mind - Anxiety": a known remedy and an unknown one.
-  const fs::path logText = root_ / "log.txt";
-  std::ofstream(logText) << "1\t3\t739000\t3600\t0\t5\t0\t\t0\\x{01}Mind \\x{02} Anxiety"
-                            "\\x{01}Arn.\\x{01}hald\\x{01}2\n"
-                            "2\t3\t739000\t3601\t0\t5\t0\t\t0\\x{01}Mind \\x{02} Anxiety"
-                            "\\x{01}Nosuch.\\x{01}hald\\x{01}2\n";
-  const std::string load = std::string("'") + ZULTOOL_PATH + "' load rlog '" +
-                           (root_ / "log" / "SVEL92").string() + "' < '" + logText.string() + "'";
-  ASSERT_EQ(std::system(load.c_str()), 0);
+  LoadTwoAdditions(root_ / "log" / "SVEL92");
 
   const ProgramRun run = Start(
       "dialog 101: select 5 0; press 1\n"
@@ -168,6 +173,28 @@ TEST_F(StartupTest, UpdateFromTheOwnLogEndToEnd) {
   for (const auto& entry : fs::directory_iterator(Program()))
     EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos)
         << entry.path();
+}
+
+// Another log, chosen in the file box, with a comment and a range that
+// takes only its first record: a clean run, its outputs beside that log.
+TEST_F(StartupTest, UpdateFromAnotherLogWithARange) {
+  fs::copy(fs::path(KALVANE_SAMPLE) / "data", root_ / "data", fs::copy_options::recursive);
+  fs::create_directories(root_ / "other");
+  fs::create_directories(root_ / "log");  // the own log's folder: the run copies into it
+  LoadTwoAdditions(root_ / "other" / "KENT");
+  const ProgramRun run = Start("dialog 101: select 5 0; press 1\n"
+                               "menu 1033\n"
+                               "file: " + (root_ / "other" / "KENT.dat").string() + "\n"
+                               "dialog 111: press 1\n"
+                               "prompt: my additions\n"
+                               "prompt: 1-1\n");
+  EXPECT_EQ(run.status, 0) << run.Lines();
+  EXPECT_TRUE(run.HasPrefix("note: ")) << run.Lines();
+  EXPECT_FALSE(run.HasPrefix("ask: ")) << run.Lines();
+  for (const char* output : {"KENT.edt", "KENT.txt", "KENT.err", "KENT.rpt"})
+    EXPECT_TRUE(fs::exists(root_ / "other" / output)) << output;
+  // The applied record is copied into the user's own log, made for the run.
+  EXPECT_TRUE(fs::exists(root_ / "log" / "SVEL92.dat"));
 }
 
 }  // namespace
