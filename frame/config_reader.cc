@@ -23,10 +23,7 @@ uint8_t ShowMessageIds;
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = WinFile;
 
 // The file's width of a line; the rest of a longer line is dropped.
 constexpr std::size_t kLineRoom = 255;
@@ -303,9 +300,9 @@ void ReadIniFile() {
   for (int i = 0; i < kIniKeyCount; ++i) BindIniKeyVariable(i);
   SetAllDefaults();
 
-  File errors(std::fopen(WinNativePath("kovraerror.txt").c_str(), "wb"));
+  File errors = WinOpenFile("kovraerror.txt", "wb");
   errno = 0;
-  File settings(std::fopen(WinNativePath(IniFilePath).c_str(), "rb"));
+  File settings = WinOpenFile(IniFilePath, "rb");
   if (!settings) {
     const int error = errno;
     // Only a file that is not there is made anew; one that exists but

@@ -18,10 +18,7 @@
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = WinFile;
 
 std::string Upper(std::string text) {
   DbToUpper(text.data());

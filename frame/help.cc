@@ -25,10 +25,6 @@ BOOLEAN Process(XVT_HELP_INFO file, WINDOW win, EVENT* ev) {
   return xvt_help_process_event(file, win, ev) ? FALSE : TRUE;
 }
 
-std::string CurrentFolder() {
-  char buf[PATH_MAX];
-  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
-}
 
 }  // namespace
 
@@ -37,7 +33,7 @@ void HelpShow(WINDOW win, int context) {
   void* owner = reinterpret_cast<void*>(xvt_vobj_get_attr(win, ATTR_NATIVE_WINDOW));
   if (std::FILE* viewer = std::fopen(kPrivateViewer, "r")) {
     std::fclose(viewer);
-    const std::string folder = CurrentFolder();
+    const std::string folder = WinCurrentFolder();
     const std::string arguments = "-N" + std::to_string(context) + " kovra.hlp";
     ShellExecuteA(owner, nullptr, kPrivateViewer, arguments.c_str(), folder.c_str(),
                   SW_SHOWNORMAL);

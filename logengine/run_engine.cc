@@ -67,14 +67,11 @@ bool SameTable(const std::string& a, const std::string& b) {
 }
 
 // An output file of the run, closed when the run ends.
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using OutputFile = std::unique_ptr<std::FILE, FileCloser>;
+using OutputFile = WinFile;
 
 OutputFile OpenOutput(const std::string& path) {
   DbVirtualClose(2);
-  OutputFile file(std::fopen(WinNativePath(path).c_str(), "wb"));
+  OutputFile file = WinOpenFile(path, "wb");
   if (!file) Note(Fill(kMsgFileNotCreated, {path}));
   return file;
 }

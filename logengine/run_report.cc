@@ -24,10 +24,7 @@ constexpr long kMsgCountingLog = 3197;
 constexpr long kMsgCannotCreateReport = 3006;
 constexpr long kMsgCannotOpenLog = 3004;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = WinFile;
 
 
 void WriteMessageSection(std::FILE* f, long headingId, int kind) {
@@ -51,7 +48,7 @@ int SlotOf(unsigned operation) {
 void WriteRlogReport(const char* path, int mode) {
   DbVirtualClose(2);
   // A stored path ("..\log\KENT.rpt"), opened through the file layer.
-  File f(std::fopen(WinNativePath(path).c_str(), "w"));
+  File f = WinOpenFile(path, "w");
   if (!f) {
     xvt_dm_post_note(RlogFormat(RlogMessageText(kMsgCannotCreateReport), path).c_str());
     return;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core.h"
+#include "win.h"
 
 using namespace kit;
 
@@ -16,14 +17,10 @@ namespace {
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
-std::string CurrentFolder() {
-  char buf[PATH_MAX];
-  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
-}
 
 // File boxes must leave the current folder as they found it.
 struct KeepFolder {
-  std::string folder = CurrentFolder();
+  std::string folder = WinCurrentFolder();
   ~KeepFolder() {
     if (chdir(folder.c_str()) != 0) {
       // Nothing to restore to; the box changed nothing we can undo.
@@ -33,7 +30,7 @@ struct KeepFolder {
 
 void FillSpec(FILE_SPEC* fs, const std::string& path) {
   const size_t cut = path.rfind('/');
-  const std::string dir = cut == std::string::npos ? CurrentFolder()
+  const std::string dir = cut == std::string::npos ? WinCurrentFolder()
                           : cut == 0               ? std::string("/")
                                                    : path.substr(0, cut);
   const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);

@@ -13,15 +13,11 @@
 
 namespace {
 
-std::string CurrentFolder() {
-  char buf[PATH_MAX];
-  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
-}
 
 // The folder the program was started in: taken when the library loads and
 // again when the application is created, so a program (or a test) that
 // settles its folder before the toolkit starts gets that one.
-std::string g_startup = CurrentFolder();
+std::string g_startup = WinCurrentFolder();
 
 std::vector<std::string>& Saved() {
   static std::vector<std::string> saved;
@@ -42,14 +38,14 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-void KitRecordStartupFolder() { g_startup = CurrentFolder(); }
+void KitRecordStartupFolder() { g_startup = WinCurrentFolder(); }
 
 void xvt_fsys_get_default_dir(DIRECTORY* dir) { Fill(dir, g_startup); }
 
 BOOLEAN xvt_fsys_set_dir_startup() { return chdir(g_startup.c_str()) == 0 ? TRUE : FALSE; }
 
 BOOLEAN xvt_fsys_get_dir(DIRECTORY* dir) {
-  Fill(dir, CurrentFolder());
+  Fill(dir, WinCurrentFolder());
   return TRUE;
 }
 
@@ -57,7 +53,7 @@ BOOLEAN xvt_fsys_set_dir(const DIRECTORY* dir) {
   return dir != nullptr && chdir(dir->path) == 0 ? TRUE : FALSE;
 }
 
-void xvt_fsys_save_dir() { Saved().push_back(CurrentFolder()); }
+void xvt_fsys_save_dir() { Saved().push_back(WinCurrentFolder()); }
 
 void xvt_fsys_restore_dir() {
   if (Saved().empty()) return;
@@ -83,7 +79,7 @@ BOOLEAN xvt_fsys_convert_str_to_dir(const char* text, DIRECTORY* dir) {
   if (text == nullptr || *text == '\0' || dir == nullptr) return FALSE;
   std::string native = WinNativePath(text);
   if (native.empty() || !IsFolder(native)) return FALSE;
-  if (native[0] != '/') native = CurrentFolder() + "/" + native;
+  if (native[0] != '/') native = WinCurrentFolder() + "/" + native;
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   Fill(dir, native);
   return TRUE;

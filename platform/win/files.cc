@@ -164,3 +164,7 @@ uint32_t GetFileAttributesA(const char* path) {
   if (access(native.c_str(), W_OK) != 0) return FILE_ATTRIBUTE_READONLY;
   return FILE_ATTRIBUTE_NORMAL;
 }
+
+WinFile WinOpenFile(std::string_view path, const char* mode) {
+  return WinFile(std::fopen(WinNativePath(path).c_str(), mode));
+}

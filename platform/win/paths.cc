@@ -128,3 +128,8 @@ std::string WinProgramFolder() {
   if (slash == 0) return "/";
   return exe.substr(0, slash);
 }
+
+std::string WinCurrentFolder() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
+}

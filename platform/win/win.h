@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,8 @@
 std::string WinNativePath(std::string_view path);
 // The folder of the running program, without a trailing separator.
 std::string WinProgramFolder();
+// The current folder, native ("." when it cannot be told).
+std::string WinCurrentFolder();
 
 // ---- profile strings (INI files) -----------------------------------------
 
@@ -87,6 +91,14 @@ std::vector<std::string> WinSplitCommandLine(std::string_view commandLine);
 void WinSetProgramStartObserver(std::function<void(const std::string& commandLine)> observer);
 
 // ---- files and folders ---------------------------------------------------
+
+struct WinFileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+// A C stream closed when it goes.
+using WinFile = std::unique_ptr<std::FILE, WinFileCloser>;
+// Opens a file by its stored path (fopen's modes); empty on failure, errno set.
+WinFile WinOpenFile(std::string_view path, const char* mode);
 
 // Nonzero on success; fails when failIfExists and the target exists. The
 // copy is written beside the target and renamed over it, so a failed copy
