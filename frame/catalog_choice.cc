@@ -17,7 +17,6 @@
 #include "help.h"
 #include "localize.h"
 #include "repertory_records.h"
-#include "rlog.h"
 #include "symptom_records.h"
 #include "window_helpers.h"
 
@@ -44,8 +43,9 @@ constexpr long kMsgDocument1 = 7080;
 constexpr int kChoiceHelpContext = 49;
 constexpr int kListCtl = 5;
 constexpr int kPromptCtl = 4;
-constexpr int kTransferOldCtl = 10;
-constexpr int kTransferNewCtl = 5;
+
+AutomaticRunStarter StartAutomaticRun = nullptr;
+RepertoryChosenListener ChosenListener = nullptr;
 
 constexpr LocalizationEntry kChoiceEntries[] = {{1, 837}, {2, 838}, {3, 841}, {0, 0}};
 const LocalizationTable kChoiceTable{kSelectRepertoryDlg, kTitleSetByHandler, kChoiceEntries};
@@ -138,7 +138,7 @@ void CreateChoice(WINDOW win) {
 void ChoiceAccepted(WINDOW win, const RepertoryChoice& choice) {
   if (RefuseIfOperationRunning()) return;
   if (choice.automatic) {
-    RunChosenRepertory(win);
+    if (StartAutomaticRun != nullptr) StartAutomaticRun(win);
   } else {
     OpenSelectedRepertory(win);
   }
@@ -306,14 +306,11 @@ void OpenSelectedRepertory(WINDOW dialog) {
   DbCloseFile(symptoms);
   DbCloseFile(ZulOpenView(rep.ViewPath, 0, 1));
 
-  if (TransferDlg != NULL_WIN) {
-    char text[100];
-    std::snprintf(text, sizeof text, "%s (%s)", rep.Name, CurrentCatalog.CatalogAbbrev);
-    WINDOW field = xvt_win_get_ctl(TransferDlg, TransferDlgField == 1 ? kTransferOldCtl : kTransferNewCtl);
-    xvt_vobj_set_title(field, text);
-    xvt_vobj_set_data(field, CurrentCatalog.CatalogNumber);
-  }
+  if (ChosenListener != nullptr) ChosenListener(CurrentCatalog);
 }
+
+void CatalogChoiceSetAutomaticRun(AutomaticRunStarter start) { StartAutomaticRun = start; }
+void CatalogChoiceSetChosenListener(RepertoryChosenListener listener) { ChosenListener = listener; }
 
 // ---- dialog 114 --------------------------------------------------------------
 

@@ -75,3 +75,13 @@ void OpenSelectedRepertory(WINDOW dialog);
 long UpgradeNeededDlgHandler(WINDOW win, EVENT* ev);
 // Registers dialogs 101 and 114.
 void CatalogChoiceRegisterResources();
+
+// What the choice reaches above the frame, handed over at start-up. The
+// automatic OK of dialog 101 starts the run of "/RUN" on the dialog (which
+// the run takes over); unset, the OK does nothing. The listener hears every
+// repertory that OpenSelectedRepertory makes current (the transfer dialog
+// fills its field with it); unset, nobody hears.
+using AutomaticRunStarter = void (*)(WINDOW dialog);
+using RepertoryChosenListener = void (*)(const CatalogRecord& chosen);
+void CatalogChoiceSetAutomaticRun(AutomaticRunStarter start);
+void CatalogChoiceSetChosenListener(RepertoryChosenListener listener);

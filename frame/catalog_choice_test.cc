@@ -15,7 +15,6 @@
 #include "config.h"
 #include "messages_test_util.h"
 #include "output_lines_test_util.h"
-#include "rlog.h"
 #include "window_helpers.h"
 
 namespace {
@@ -65,8 +64,12 @@ class CatalogChoiceTest : public MessageTableTest, protected OutputLines {
                  {7078, 1, "none 6"},
                  {9801, 1, "Busy."}});
     CurrentCatalog = {};
+    // The automatic run lies above the frame: here it only says it started.
+    CatalogChoiceSetAutomaticRun([](WINDOW) { kit_trace("automatic run"); });
   }
   void TearDown() override {
+    CatalogChoiceSetAutomaticRun(nullptr);
+    CatalogChoiceSetChosenListener(nullptr);
     while (OperationIsRunning()) OperationEnd();
     g_onCreate = nullptr;
     g_onCommand = nullptr;
@@ -232,7 +235,7 @@ TEST_F(CatalogChoiceTest, AutomaticModeListsOnlyWhatQualifies) {
   EXPECT_THAT(listed, ElementsAre("Velmarine 9.2 (SVEL92-1)", "Velmarine 2009 (VEL2009-4)"));
   EXPECT_EQ(RunChoiceMode, 1);
   // The OK hands the choice to the run, not to a plain open.
-  EXPECT_TRUE(Has("placeholder: RunChosenRepertory")) << Lines();
+  EXPECT_TRUE(Has("automatic run")) << Lines();
   EXPECT_EQ(CurrentCatalog.CatalogKind, 0);
   EXPECT_EQ(CountPrefix("title:"), 0) << Lines();
 }
@@ -308,7 +311,7 @@ TEST_F(CatalogChoiceTest, ASecondChoiceBesideTheAutomaticOneKeepsItsModeAndCatal
           .Menu(kTestCommand));
   EXPECT_EQ(CurrentCatalog.CatalogNumber, 3) << Lines();
   EXPECT_TRUE(catalogueStillOpen);
-  EXPECT_EQ(CountPrefix("placeholder: RunChosenRepertory"), 1) << Lines();
+  EXPECT_EQ(CountPrefix("automatic run"), 1) << Lines();
   EXPECT_EQ(CountPrefix("title:"), 1) << Lines();
 }
 
@@ -325,29 +328,17 @@ TEST_F(CatalogChoiceTest, OkIsRefusedWhileAnOperationRuns) {
   OperationEnd();
 }
 
-TEST_F(CatalogChoiceTest, ChoiceFillsTheTransferDialogsField) {
+TEST_F(CatalogChoiceTest, ListenerHearsEveryRepertoryMadeCurrent) {
   MakeCatalog(kThree);
-  xvt_res_register_dialog({110, W_DIALOG, "Transfer", 10, 10, 200, 100, 0,
-                           {{5, WC_EDIT, "", 5, 5, 100, 12}, {10, WC_EDIT, "", 5, 20, 100, 12}}});
-  std::string oldField, newField;
-  long oldData = -1;
-  g_onCreate = [&](WINDOW) {
-    TransferDlg = xvt_dlg_create_res(WD_MODELESS, 110, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
-    TransferDlgField = 1;
-    xvt_dlg_create_res(WD_MODAL, kSelectRepertoryDlg, EM_ALL, SelectRepertoryDlgHandler, 1);
-    char buf[100];
-    oldField = xvt_vobj_get_title(xvt_win_get_ctl(TransferDlg, 10), buf, sizeof buf);
-    newField = xvt_vobj_get_title(xvt_win_get_ctl(TransferDlg, 5), buf, sizeof buf);
-    oldData = xvt_vobj_get_data(xvt_win_get_ctl(TransferDlg, 10));
-    xvt_vobj_destroy(TransferDlg);
-    TransferDlg = NULL_WIN;
-  };
-  Run(kit::Script()
-          .Dialog(110, {})
-          .Dialog(kSelectRepertoryDlg, {{kit::DialogAction::Select, 5, "", 1}, {kit::DialogAction::Press, 1}}));
-  EXPECT_EQ(oldField, "Second (TWO)") << Lines();
-  EXPECT_EQ(newField, "");
-  EXPECT_EQ(oldData, 2);
+  static std::vector<std::string> heard;
+  heard.clear();
+  CatalogChoiceSetChosenListener([](const CatalogRecord& chosen) {
+    heard.push_back(std::string(chosen.CatalogAbbrev) + " " + std::to_string(chosen.CatalogNumber));
+  });
+  RunChoice(1, WD_MODAL,
+            kit::Script().Dialog(kSelectRepertoryDlg, {{kit::DialogAction::Select, 5, "", 1},
+                                                       {kit::DialogAction::Press, 1}}));
+  EXPECT_THAT(heard, ElementsAre("TWO 2")) << Lines();
 }
 
 TEST_F(CatalogChoiceTest, AbbreviationsByNumber) {

@@ -1,5 +1,9 @@
-// The application frame: start-up and shutdown, the task window and the
-// services the frame offers the rest of the program.
+// The application frame: its start-up steps and shutdown, and the state it
+// owns for the rest of the program. The frame's services have headers of
+// their own (settings, files and folders, progress window, localization,
+// help, boxes and window helpers, hooks, splash, the repertory choice). The
+// frame links only the platform layers: what it must reach above it is
+// handed to it at start-up through its setters.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +28,10 @@ extern char MessageBuffer[106];
 // The task window's client rectangle taken at start-up; dialogs centre in it.
 extern RCT ScreenRefRect;
 
-// The program's entry: chooses the settings file, installs the hooks and
-// runs the toolkit application until it ends. Answers 0.
-int ProgramMain(int argc, char** argv);
-long TaskEventHandler(WINDOW win, EVENT* ev);
-int16_t AppCanQuit();
+// The frame's start-up steps, from the task window's creation: fonts,
+// settings, data library, message table, splash, menus, catalogue order
+// lists and the window title. A failed data library or message table ends
+// the program with a fatal box.
 void InitApplication();
 // The one orderly end of the program.
 void ExitApplication();
@@ -37,13 +40,6 @@ extern "C" void DllGetInfoFromPwt();
 
 // The message text of id in the configured language (in MessageBuffer).
 const char* Message(long id);
-
-// ---- called from start-up, built with their own features ------------------
-
-// Carries out the switch of a command line that names one (menus and jobs).
-void RunCommandLineSwitch();
-// Menu commands of the task window.
-void TaskMenuCommand(WINDOW win, EVENT* ev);
 
 // ---- shared state and commands of features still to come -------------------
 // Declared with their final names; frame/placeholders.cc holds them until

@@ -1,4 +1,5 @@
-// Menu bar 1000 of the task window and the dispatch of its commands.
+// Menu bar 1000 of the task window: its tags, the resources its commands
+// open, and its registration. The dispatch is the program's (app/).
 #pragma once
 
 #include "kit.h"
@@ -59,8 +60,3 @@ inline constexpr int kRepairDatabasesDlg = 113;
 
 // Registers menu bar 1000 with the toolkit (before the task window exists).
 void MenuRegisterResources();
-
-// Starts the command of a menu item of the task window; every other tag
-// (the titles, the toolkit's edit and help commands) does nothing. While a
-// long operation runs, every command is refused with a note.
-void TaskMenuCommand(WINDOW win, EVENT* ev);

@@ -31,18 +31,12 @@ const LocalizationTable kProgressLocalization{kProgressWindowRes, kMsgProgressTi
 
 // The task of the window being created: its creation event takes it.
 ProgressTask PendingTask;
-// Whether the open window holds the busy guard, so that it is let go once.
-bool HoldsOperation = false;
 // Whether the open window has drawn blocks, so a redraw brings them back.
 bool BlocksDrawn = false;
 
 void ReleaseWindow() {
   ProgressWindow = NULL_WIN;
   BlocksDrawn = false;
-  if (HoldsOperation) {
-    HoldsOperation = false;
-    OperationEnd();
-  }
 }
 
 void DrawBlocks(WINDOW win, int32_t percent) {
@@ -71,8 +65,6 @@ void SetBarRect(WINDOW win) {
 void OnCreate(WINDOW win) {
   ProgressWindow = win;
   BlocksDrawn = false;
-  OperationBegin();
-  HoldsOperation = true;
   SetBarRect(win);
   DlgLocalize(win, kProgressLocalization);
   DlgSetLookFont(win);
@@ -110,11 +102,16 @@ int ProgressCreate(ProgressTask task) {
   if (ProgressWindow != NULL_WIN && !xvt_vobj_is_valid(ProgressWindow)) ReleaseWindow();
   WINDOW created = NULL_WIN;
   if (ProgressWindow == NULL_WIN) {
+    // The task is the operation: it holds the busy guard until it returns,
+    // whatever becomes of its window meanwhile (the user may close it).
+    const bool hasTask = static_cast<bool>(task);
+    if (hasTask) OperationBegin();
     PendingTask = std::move(task);
     const WINDOW task_window =
         reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
     created = xvt_win_create_res(kProgressWindowRes, task_window, EM_ALL, ProgressEventHandler, 0);
     PendingTask = {};
+    if (hasTask) OperationEnd();
   }
   if (created == NULL_WIN) {
     xvt_dm_post_error("Cannot create progression bar");

@@ -34,7 +34,11 @@ using ProgressTask = std::function<void(WINDOW)>;
 // Registers window 213 with the toolkit (once, at start-up).
 void ProgressRegisterResources();
 
-// Creates the window. With a task, answers only when the task has ended.
+// Creates the window. With a task, answers only when the task has ended;
+// the task holds the busy guard (busy.h) from before the window is made
+// until it returns, even when the user closes the window under it. Without
+// a task the window holds no guard: the caller, which does the work, holds
+// it itself for the whole operation (OperationBegin/OperationEnd).
 // Answers 0 when the window was created, 1 when it could not be (an error
 // box said so, the task did not run, and the caller ends its command).
 // While a progress window exists a second one is refused the same way.

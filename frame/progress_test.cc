@@ -110,7 +110,8 @@ TEST_F(ProgressWindowTest, WithoutATaskTheCallerWorks) {
   ASSERT_NE(ProgressWindow, NULL_WIN);
   EXPECT_TRUE(xvt_vobj_is_valid(ProgressWindow));
   EXPECT_EQ(ProgressContinue, 1);
-  EXPECT_TRUE(OperationIsRunning());
+  // The caller holds the guard for its own work; the window takes none.
+  EXPECT_FALSE(OperationIsRunning());
   // The bar lies between the second line and the Cancel button, 20 pixels
   // in from each side.
   EXPECT_EQ(ProgressBarRect.top, kit_du_to_px_v(11) + kit_du_to_px_v(9) + 3);
@@ -198,8 +199,8 @@ TEST_F(ProgressWindowTest, EscapeAndCancelStopTheTaskAtItsNextTest) {
 
 TEST_F(ProgressWindowTest, WindowGoneUnderARunningTask) {
   // However the window goes (its close box, a destroy from elsewhere while
-  // events run, the task itself), ProgressWindow is none at once, later
-  // updates do nothing and the busy guard is let go.
+  // events run, the task itself), ProgressWindow is none at once and later
+  // updates do nothing; the busy guard stays with the task until it returns.
   struct Case {
     const char* name;
     std::vector<DialogAction> actions;
@@ -220,11 +221,11 @@ TEST_F(ProgressWindowTest, WindowGoneUnderARunningTask) {
                 for (int i = 0; i <= 10; ++i) {
                   if (c.task_destroys && i == 5) {
                     xvt_vobj_destroy(win);
-                    gone_at_once = ProgressWindow == NULL_WIN && !OperationIsRunning();
+                    gone_at_once = ProgressWindow == NULL_WIN && OperationIsRunning();
                   }
                   ProgressUpdate(i, 10, "Run", nullptr);
                   if (!c.task_destroys && i == 0) {
-                    gone_at_once = ProgressWindow == NULL_WIN && !OperationIsRunning();
+                    gone_at_once = ProgressWindow == NULL_WIN && OperationIsRunning();
                   }
                 }
                 ProgressClose();
@@ -263,12 +264,13 @@ TEST_F(ProgressWindowTest, CreationFailuresAreToldAndRunNoTask) {
 TEST_F(ProgressWindowTest, AWindowTheToolkitDroppedNoLongerCounts) {
   Use(kit::Script());
   ASSERT_EQ(ProgressCreate(), 0);
-  EXPECT_TRUE(OperationIsRunning());
+  const WINDOW first = ProgressWindow;
   Use(kit::Script());  // a fresh toolkit: every window gone without events
   EXPECT_EQ(ProgressCreate(), 0);
-  EXPECT_TRUE(OperationIsRunning());
+  EXPECT_NE(ProgressWindow, NULL_WIN);
+  EXPECT_NE(ProgressWindow, first);
   ProgressClose();
-  EXPECT_FALSE(OperationIsRunning());
+  EXPECT_EQ(ProgressWindow, NULL_WIN);
 }
 
 }  // namespace

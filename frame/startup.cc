@@ -1,23 +1,16 @@
-// From the program's entry to the point where the user or a command-line
-// job can work, and the one routine that ends the program.
+// The frame's part of start-up (fonts, settings, data library, message
+// table, splash, menus, title) and the one routine that ends the program.
+// The program's own layer (app/) calls them from its entry and task window.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "busy.h"
 #include "catalog_choice.h"
 #include "config.h"
 #include "frame.h"
-#include "help.h"
-#include "hooks.h"
 #include "localize.h"
-#include "menu.h"
-#include "progress.h"
 #include "splash.h"
-#include "log_prefs_dialog.h"
-#include "rlog.h"
-#include "update_commands.h"
 #include "win.h"
 
 int ArgCount = 0;
@@ -30,12 +23,6 @@ RCT ScreenRefRect{};
 
 namespace {
 
-// Task-window styles: decorated, iconizable, and maximized for a normal
-// start or iconized while a one-argument job runs.
-constexpr long kStyleNormal = 0x108F;
-constexpr long kStyleJob = 0x18F;
-
-constexpr long kMsgCannotOpenDialog = 23;
 constexpr long kMsgWindowTitle = 3000;
 
 // The message table is not open before InitApplication's step 7; an empty
@@ -74,44 +61,6 @@ long ReadExtendSize() {
 }  // namespace
 
 const char* Message(long id) { return MessageOrEmpty(id); }
-
-int ProgramMain(int argc, char** argv) {
-  ArgCount = argc;
-  ArgList = argv;
-  AltIniGiven = 0;
-  IniPathSet("kovra.ini");
-
-  long style = kStyleNormal;
-  if (argc == 2) {
-    DbToUpper(argv[1]);
-    if (std::strncmp(argv[1], "/I", 2) == 0) {
-      AltIniGiven = 1;
-      IniPathSet(argv[1] + 2);
-    } else if (std::strcmp(argv[1], "/BACKUP") != 0) {
-      style = kStyleJob;
-    }
-  }
-  xvt_vobj_set_attr(NULL_WIN, ATTR_TASKWIN_STYLE, style);
-
-  AppHooksInstall(ApplicationId);
-  CatalogChoiceRegisterResources();
-  MenuRegisterResources();
-  AccelRegisterResources();
-  ProgressRegisterResources();
-  RunOptionsRegisterResources();
-  UpdateCommandsRegisterResources();
-
-  XVT_CONFIG config;
-  config.menu_bar_ID = KIT_TASK_MENUBAR;
-  config.about_box_ID = 0;
-  config.base_appl_name = "x_kalvan";
-  config.appl_name = "Document Title";
-  config.taskwin_title = "Task Window";
-  xvt_app_create(argc, argv, 0, TaskEventHandler, &config);
-  return 0;
-}
-
-int16_t AppCanQuit() { return 1; }
 
 void InitApplication() {
   WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
@@ -154,45 +103,6 @@ void ExitApplication() {
   MessageTable = 0;
   DbTerminate(ApplicationId);
   xvt_app_destroy();
-}
-
-long TaskEventHandler(WINDOW win, EVENT* ev) {
-  switch (ev->type) {
-    case E_CREATE:
-      HelpInstallHook();
-      InitApplication();
-      InitRunOptions(2);
-      if (ArgCount == 1 || AltIniGiven == 1) {
-        if (xvt_dlg_create_res(WD_MODAL, kSelectRepertoryDlg, EM_ALL, SelectRepertoryDlgHandler,
-                               1) == NULL_WIN) {
-          xvt_dm_post_error(Message(kMsgCannotOpenDialog));
-        }
-      } else {
-        RunCommandLineSwitch();
-      }
-      break;
-    case E_DESTROY:
-      HelpClose();
-      break;
-    case E_CLOSE:
-      // Closing the task window ends the program, but not under a running
-      // operation.
-      if (!RefuseIfOperationRunning()) ExitApplication();
-      break;
-    case E_COMMAND:
-      TaskMenuCommand(win, ev);
-      break;
-    case E_QUIT:
-      if (ev->v.query) {
-        if (AppCanQuit() == 1) xvt_app_allow_quit();
-      } else {
-        xvt_app_destroy();
-      }
-      break;
-    default:
-      break;
-  }
-  return 0;
 }
 
 extern "C" void DllGetInfoFromPwt() {}

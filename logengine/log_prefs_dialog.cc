@@ -1,13 +1,18 @@
 #include "log_prefs_dialog.h"
 
-#include "../frame/localize.h"
 
 #include <array>
 #include <cstring>
 #include <string>
 
 #include "error_report.h"
-#include "frame_links.h"
+#include "catalog_choice.h"
+#include "config.h"
+#include "file_services.h"
+#include "frame.h"
+#include "localize.h"
+#include "progress.h"
+#include "window_helpers.h"
 #include "update_commands.h"
 #include "rlog.h"
 #include "run_options.h"

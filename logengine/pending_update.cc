@@ -12,8 +12,5 @@ char UserAuthorsLog[260] = "";
 // The text run: until it is built a text listing runs nothing.
 void ApplyTextLogFile() {}
 
-// As if both backup options were off.
-void BackupBeforeUpdate(const char* /*folder*/, const char* /*abbrev*/) {}
-
 void ImportUserRemedies() {}
 void ImportUserAuthors() {}

@@ -33,6 +33,8 @@ extern RunCounterTable RunCounters;
 // (which moves its log into "done" and ends the program).
 extern uint8_t AtMode;
 extern int BatchRun;
+// 1 when a "/RUN" job asked for the extraction rebuild after its run.
+extern int DoExtract;
 // 2 when the current repertory's descriptor asks for the second
 // cross-reference style, else 1; set when a run starts.
 extern uint8_t CrossRefStyle;

@@ -6,11 +6,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "frame_links.h"
+#include "catalog_choice.h"
+#include "config.h"
+#include "file_services.h"
+#include "frame.h"
+#include "localize.h"
+#include "progress.h"
+#include "window_helpers.h"
 #include "kit.h"
 #include "repertory_fixture_test_util.h"
 #include "run_options.h"
@@ -69,7 +76,8 @@ class RunEngine : public ::testing::Test {
     put(c.Repertory.Folder, dir_.string() + "/");
     DbCloseFile(ZulCreateWord(c.Repertory.Word1Path, 0, 1));
     DbCloseFile(ZulCreateWord(c.Repertory.Word2Path, 0, 1));
-    MessageTable = MsgOpen(fixture::Load(dir_, "message", "run_messages.txt").c_str(), 0, 1);
+    messages_ = fixture::Load(dir_, "message", "run_messages.txt");
+    MessageTable = MsgOpen(messages_.c_str(), 0, 1);
     ASSERT_NE(MessageTable, 0u);
     std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", (dir_ / "nocatalog").string().c_str());
     std::snprintf(NetLogFileDir, sizeof NetLogFileDir, "%s", (dir_ / "own").string().c_str());
@@ -82,10 +90,10 @@ class RunEngine : public ::testing::Test {
     RunLastRecord = 99999999;
     OptTextLogFile[0] = OptErrorFile[0] = OptStatisticsFile[0] = '\0';
     BatchRun = 0;
-    run_test::Reset();
+    onProgress_ = {};
+    ProgressRegisterResources();
   }
   void TearDown() override {
-    run_test::Reset();
     DbCloseFile(MessageTable);
     MessageTable = 0;
     ZulCloseAllTables();
@@ -101,13 +109,18 @@ class RunEngine : public ::testing::Test {
   }
   void WriteLog(const std::vector<RlogRecord>& records) { WriteLog(CurrentLogFile, records); }
 
-  // Runs in the stand-in progress window with these answers to the boxes.
+  // Runs in the progress window with these answers to the boxes. The run
+  // reports every record of a short log, and onProgress_ sees each report.
   void Run(kit::Script script = {}) {
     lines_.clear();
-    kit::UseHeadless(std::move(script), [this](const std::string& line) { lines_.push_back(line); });
+    kit::UseHeadless(std::move(script), [this](const std::string& line) {
+      lines_.push_back(line);
+      if (line.starts_with("progress:") && onProgress_) onProgress_();
+    });
     ProgressCreate([](WINDOW) { ApplyRlogFile(); });
     EXPECT_EQ(kit::HeadlessLinesLeft(), 0u);
   }
+  std::vector<std::string> Started() const { return run_test::Started(lines_); }
   bool Shown(const std::string& prefix) const {
     for (const std::string& line : lines_) {
       if (line.rfind(prefix, 0) == 0) return true;
@@ -121,13 +134,15 @@ class RunEngine : public ::testing::Test {
 
   fs::path dir_;
   std::vector<std::string> lines_;
+  std::function<void()> onProgress_;
+  std::string messages_;
 };
 
 TEST_F(RunEngine, CleanRunNotesAndShowsTheReport) {
   WriteLog({Applies(1), Applies(2)});
   Run();
   EXPECT_TRUE(Shown("note: The log was applied without errors."));
-  EXPECT_EQ(run_test::ProgramRuns, std::vector<std::string>{Viewer(".rpt")});
+  EXPECT_EQ(Started(), std::vector<std::string>{Viewer(".rpt")});
   EXPECT_EQ(RunCounters.Read[2], 2);
   EXPECT_EQ(RunCounters.Applied[kRunTotalSlot], 2);
   EXPECT_EQ(Count(Output(".edt"), "APPLIED"), 2u);
@@ -148,11 +163,10 @@ TEST_F(RunEngine, ErrorsAndWarningsAskAndTheAnswerChoosesTheFiles) {
     fs::remove(std::string(CurrentLogFile) + ".idx");
     // Each pass adds a pair of its own to the same symptom.
     WriteLog({Applies(c.button == 1 ? 1 : 4), Fails(2), Warns(3)});
-    run_test::Reset();
     Run(kit::Script().Ask(c.button));
     // Warnings are not in the question's figure.
     EXPECT_TRUE(Shown("ask: The run found 1 errors. Show the error file? -> " + std::to_string(c.button)));
-    EXPECT_EQ(run_test::ProgramRuns, c.shown);
+    EXPECT_EQ(Started(), c.shown);
     EXPECT_EQ(RunCounters.Applied[kRunTotalSlot], 1);
     EXPECT_EQ(RunCounters.Errors[2], 1);
     EXPECT_EQ(RunCounters.Warnings[3], 1);
@@ -165,8 +179,9 @@ TEST_F(RunEngine, ErrorsAndWarningsAskAndTheAnswerChoosesTheFiles) {
 
 TEST_F(RunEngine, CancelKeepsWhatWasApplied) {
   WriteLog({Applies(1), Applies(2), Applies(3), Applies(4)});
-  run_test::OnProgress = [](int32_t current) {
-    if (current == 1) ProgressContinue = 0;
+  // Cancel as the second record is reported.
+  onProgress_ = [] {
+    if (RunCounters.Read[kRunTotalSlot] == 2) ProgressContinue = 0;
   };
   Run();
   EXPECT_EQ(RunCounters.Read[kRunTotalSlot], 2);
@@ -184,7 +199,7 @@ TEST_F(RunEngine, MissingIndexIsRebuilt) {
 TEST_F(RunEngine, MissingLogStopsWithANote) {
   Run();
   EXPECT_TRUE(Shown("note: The log " + std::string(CurrentLogFile) + " cannot be opened"));
-  EXPECT_TRUE(run_test::ProgramRuns.empty());
+  EXPECT_TRUE(Started().empty());
 }
 
 TEST_F(RunEngine, RangeCountsRecordsRead) {
@@ -265,12 +280,14 @@ TEST_F(RunEngine, NeverCopiesIntoTheLogBeingRead) {
 }
 
 TEST_F(RunEngine, ReadErrorIsAnErrorOfTheRun) {
-  WriteLog({Applies(1), Applies(2), Applies(3)});
-  run_test::OnProgress = [](int32_t current) {
-    if (current == 0 && RunLogTable != 0 && RunCounters.Read[kRunTotalSlot] == 1) DbCloseFile(RunLogTable);
+  WriteLog({Applies(1), Applies(2), Applies(3), Applies(4)});
+  // The log goes as the second record is reported (the first report after
+  // the start shows the same 0 % and is not printed).
+  onProgress_ = [] {
+    if (RunLogTable != 0 && RunCounters.Read[kRunTotalSlot] == 2) DbCloseFile(RunLogTable);
   };
   Run(kit::Script().Ask(2));
-  EXPECT_EQ(RunCounters.Read[kRunTotalSlot], 1);
+  EXPECT_EQ(RunCounters.Read[kRunTotalSlot], 2);
   EXPECT_TRUE(Shown("ask: The run found 1 errors."));
   EXPECT_NE(Output(".err").find("could not be read further"), std::string::npos);
 }
@@ -313,9 +330,11 @@ TEST_F(RunEngine, PairedRepertoryAndRelationsOnlyAfterAFoundPair) {
     const CatalogRecord before = CurrentCatalog;
     fs::remove(std::string(CurrentLogFile) + ".dat");
     fs::remove(std::string(CurrentLogFile) + ".idx");
-    WriteLog({Skipped(1)});
+    // Two records: the report of the second is the first one printed
+    // after the start.
+    WriteLog({Skipped(1), Skipped(2)});
     bool sawPair = false, sawRelations = false;
-    run_test::OnProgress = [&](int32_t) {
+    onProgress_ = [&] {
       sawPair = sawPair || PairedSymptomTable != 0;
       sawRelations = sawRelations || RelationTable != 0;
     };
@@ -332,26 +351,27 @@ TEST_F(RunEngine, PairedRepertoryAndRelationsOnlyAfterAFoundPair) {
 TEST_F(RunEngine, BatchRunMovesOnlyALogThatEnded) {
   struct Case {
     bool cancel;
-    size_t moves;
+    bool moved;
   };
-  for (const Case& c : {Case{false, 2}, Case{true, 0}}) {
+  fs::create_directory(dir_ / "done");
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
     SCOPED_TRACE(c.cancel);
-    fs::remove(std::string(CurrentLogFile) + ".dat");
-    fs::remove(std::string(CurrentLogFile) + ".idx");
-    WriteLog({Skipped(1), Skipped(2)});
-    run_test::Reset();
+    for (const char* file : {"run.dat", "run.idx", "done/run.dat", "done/run.idx"}) fs::remove(dir_ / file);
+    // The end of the previous batch closed the message table with the program.
+    if (MessageTable == 0) MessageTable = MsgOpen(messages_.c_str(), 0, 1);
+    WriteLog({Skipped(1), Skipped(2), Skipped(3)});
     const bool cancel = c.cancel;
-    run_test::OnProgress = [cancel](int32_t current) {
-      if (cancel && current == 0 && RunCounters.Read[kRunTotalSlot] == 1) ProgressContinue = 0;
+    onProgress_ = [cancel] {
+      if (cancel && RunCounters.Read[kRunTotalSlot] == 2) ProgressContinue = 0;
     };
     BatchRun = 1;
     Run();
     BatchRun = 0;
-    EXPECT_EQ(run_test::Moves.size(), c.moves);
-    if (c.moves) {
-      EXPECT_EQ(run_test::Moves[0].second, dir_.string() + "\\done\\run.dat");
+    for (const char* file : {"run.dat", "run.idx"}) {
+      EXPECT_EQ(fs::exists(dir_ / "done" / file), c.moved) << file;
+      EXPECT_EQ(fs::exists(dir_ / file), !c.moved) << file;
     }
-    EXPECT_EQ(run_test::ExitCalls, 1);
+    EXPECT_TRUE(run_test::ProgramEnded());
   }
 }
 

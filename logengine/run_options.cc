@@ -3,7 +3,13 @@
 #include <cstring>
 #include <string>
 
-#include "frame_links.h"
+#include "catalog_choice.h"
+#include "config.h"
+#include "file_services.h"
+#include "frame.h"
+#include "localize.h"
+#include "progress.h"
+#include "window_helpers.h"
 #include "kit.h"
 
 int OptBackupRepertory = 1;

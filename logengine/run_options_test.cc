@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "../frame/localize.h"
-#include "frame_links.h"
+#include "catalog_choice.h"
+#include "config.h"
+#include "file_services.h"
+#include "frame.h"
+#include "localize.h"
+#include "progress.h"
+#include "window_helpers.h"
 #include "kit.h"
 #include "log_prefs_dialog.h"
 #include "rlog.h"
@@ -27,6 +32,7 @@ class RunOptionsTest : public ::testing::Test {
     std::snprintf(CurrentLogFile, sizeof CurrentLogFile, "%s", "\\given\\run");
     RlogRunTask = [] { RunsStarted.push_back(std::string("log ") + CurrentLogFile); };
     TextLogRunTask = [] { RunsStarted.push_back(std::string("text ") + CurrentLogFile); };
+    ProgressRegisterResources();
   }
   void Use(kit::Script script) {
     kit::UseHeadless(std::move(script), [](const std::string& line) { Lines.push_back(line); });
@@ -47,9 +53,10 @@ TEST_F(RunOptionsTest, DefaultsPerMode) {
   const ModeCase cases[] = {
       {1, nullptr, "\\given\\run", "\\given\\run", ".txt", 0, 1, 1},
       {2, nullptr, "\\data\\log\\KNT", "\\data\\log\\KNT", ".txt", 1, 0, 0},
-      {3, "/tmp/logs/other.dat", "/tmp/logs/other", "/tmp/logs/other", ".txt", 1, 1, 0},
-      {4, "/tmp/a.b/list.txt", "/tmp/a.b/list.txt", "/tmp/a.b/list", ".edt", 1, 1, 0},
-      {4, "/tmp/a.b/list", "/tmp/a.b/list", "/tmp/a.b/list", ".edt", 1, 1, 0},
+      // The file box answers a native path; the options keep the stored form.
+      {3, "/tmp/logs/other.dat", "\\tmp\\logs\\other", "\\tmp\\logs\\other", ".txt", 1, 1, 0},
+      {4, "/tmp/a.b/list.txt", "\\tmp\\a.b\\list.txt", "\\tmp\\a.b\\list", ".edt", 1, 1, 0},
+      {4, "/tmp/a.b/list", "\\tmp\\a.b\\list", "\\tmp\\a.b\\list", ".edt", 1, 1, 0},
       {5, nullptr, "\\data\\log\\KNT", "\\data\\log\\KNT", ".txt", 1, 1, 0},
       {6, nullptr, "\\given\\run", "\\given\\run", ".txt", 1, 1, 0},
   };
@@ -187,7 +194,7 @@ TEST_F(RunOptionsTest, OkStoresTheControlsAndStartsTheModesRun) {
   EXPECT_EQ(OptKeepOwnLog, 1);
   EXPECT_EQ(OptCheckDoubleNotes, 1);
   EXPECT_STREQ(OptBackupFolder, "\\saved");
-  EXPECT_STREQ(OptStatisticsFile, "/tmp/out/stats.rpt");
+  EXPECT_STREQ(OptStatisticsFile, "\\tmp\\out\\stats.rpt");  // the stored form
   EXPECT_STREQ(OptErrorFile, "\\data\\log\\KNT.err");  // a cancelled box keeps the edit
   EXPECT_STREQ(OptTextLogFile, "\\out\\left.txt");
   EXPECT_EQ(RunsStarted, (std::vector<std::string>{"log \\data\\log\\KNT"}));
@@ -204,7 +211,7 @@ TEST_F(RunOptionsTest, TextListingModeStartsTheTextRun) {
                                     {Action::Press, kPrefsOk}})
           .Prompt(""));
   xvt_dlg_create_res(WD_MODAL, kLogPrefsDlgRes, EM_ALL, LogPrefsDlgHandler, 4);
-  EXPECT_EQ(RunsStarted, (std::vector<std::string>{"text /tmp/lists/mine.txt"}));
+  EXPECT_EQ(RunsStarted, (std::vector<std::string>{"text \\tmp\\lists\\mine.txt"}));
 }
 
 }  // namespace

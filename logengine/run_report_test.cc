@@ -11,7 +11,13 @@
 
 #include "engine_state.h"
 #include "error_report.h"
-#include "frame_links.h"
+#include "catalog_choice.h"
+#include "config.h"
+#include "file_services.h"
+#include "frame.h"
+#include "localize.h"
+#include "progress.h"
+#include "window_helpers.h"
 #include "run_report.h"
 #include "run_test_support.h"
 #include "table.h"
@@ -181,7 +187,8 @@ TEST_F(RunReportTest, StatisticsOfAnEmptyLogAreAllZero) {
 }
 
 TEST_F(RunReportTest, StatisticsCountPerLanguageAndBoundTheOperation) {
-  kit::UseHeadless(kit::Script(), [](const std::string&) {});
+  std::vector<std::string> shown;
+  kit::UseHeadless(kit::Script(), [&](const std::string& line) { shown.push_back(line); });
   // Two out-of-range codes count in the total only.
   MakeLog("mixed", {{1, '0'}, {1, '1'}, {18, '1'}, {0, '1'}, {250, '0'}, {4, '1'}});
   RlogStatistics();
@@ -191,8 +198,9 @@ TEST_F(RunReportTest, StatisticsCountPerLanguageAndBoundTheOperation) {
   EXPECT_EQ(lines[4], StatRow("Change note", 1, 0, 1));
   EXPECT_EQ(lines[18], StatRow("Set symptom marks", 1, 0, 1));
   EXPECT_EQ(lines[19], StatRow("Total", 6, 2, 4));
-  ASSERT_FALSE(run_test::ProgramRuns.empty());
-  EXPECT_EQ(run_test::ProgramRuns.back(), "WRITE.EXE \"" + std::string(CurrentLogFile) + ".rpt\"");
+  const std::vector<std::string> started = run_test::Started(shown);
+  ASSERT_FALSE(started.empty());
+  EXPECT_EQ(started.back(), "WRITE.EXE \"" + std::string(CurrentLogFile) + ".rpt\"");
   for (int i : {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) {
     EXPECT_EQ(lines[1 + i], StatRow(kOperationNames[i], 0, 0, 0)) << i;
   }

@@ -1,22 +1,17 @@
-// What the stand-ins of the frame (run_test_support.cc) let a test of the
-// log run see and steer.
+// What a log run on the headless toolkit showed, for the engine's tests,
+// which run against the real frame.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace run_test {
 
-// Command lines given to ProgramRun, (source, destination) pairs given to
-// FileMoveByCopy, and the calls of ExitApplication.
-extern std::vector<std::string> ProgramRuns;
-extern std::vector<std::pair<std::string, std::string>> Moves;
-extern int ExitCalls;
-// Called with each ProgressUpdate's current value while the window is open.
-extern std::function<void(int32_t current)> OnProgress;
-// Forgets what was seen.
-void Reset();
+// The command lines of the programs started while the lines were printed
+// (the headless back-end prints each start as "start: COMMAND").
+std::vector<std::string> Started(const std::vector<std::string>& lines);
+// True once the program's one exit routine has run (it closes the message
+// table, which a test opens before its run).
+bool ProgramEnded();
 
 }  // namespace run_test

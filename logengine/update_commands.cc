@@ -4,12 +4,17 @@
 #include <cstring>
 #include <string>
 
+#include "catalog_choice.h"
+#include "config.h"
 #include "engine_state.h"
-#include "run_options.h"
-#include "frame_links.h"
-#include "zul.h"
-
+#include "file_services.h"
+#include "frame.h"
+#include "localize.h"
+#include "progress.h"
 #include "run_engine.h"
+#include "run_options.h"
+#include "window_helpers.h"
+#include "zul.h"
 
 WINDOW TransferDlg = NULL_WIN;
 int TransferDlgField = 0;
@@ -18,6 +23,8 @@ UpdateRunTask RlogRunTask = &ApplyRlogFile;
 UpdateRunTask TextLogRunTask = &ApplyTextLogFile;
 
 namespace {
+
+PreUpdateBackup TakeBackup = nullptr;
 
 constexpr long kMsgCannotOpenDialog = 23;
 constexpr long kMsgCannotOpenCatalog = 74;
@@ -57,7 +64,7 @@ void AskRunComment() {
 }
 
 void BackupCurrentRepertory() {
-  BackupBeforeUpdate(CurrentCatalog.Repertory.Folder, CurrentCatalog.CatalogAbbrev);
+  if (TakeBackup != nullptr) TakeBackup(CurrentCatalog.Repertory.Folder, CurrentCatalog.CatalogAbbrev);
 }
 
 // The run as the progress window's task; the window is gone afterwards,
@@ -307,4 +314,15 @@ void UpdateCommandsRegisterResources() {
            {kTransferStartCtl, WC_BUTTON, "Start", 70, 90, 56, 14, CTL_FLAG_DEFAULT},
            {kTransferCancelCtl, WC_BUTTON, "Cancel", 144, 90, 56, 14, CTL_FLAG_CANCEL},
        }});
+}
+
+void UpdateCommandsSetBackup(PreUpdateBackup backup) { TakeBackup = backup; }
+
+void TransferDlgTakeChoice(const CatalogRecord& chosen) {
+  if (TransferDlg == NULL_WIN) return;
+  char text[100];
+  std::snprintf(text, sizeof text, "%s (%s)", chosen.Repertory.Name, chosen.CatalogAbbrev);
+  WINDOW field = xvt_win_get_ctl(TransferDlg, TransferDlgField == 1 ? kTransferOldCtl : kTransferNewCtl);
+  xvt_vobj_set_title(field, text);
+  xvt_vobj_set_data(field, chosen.CatalogNumber);
 }

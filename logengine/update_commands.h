@@ -8,6 +8,7 @@
 
 #include "kit.h"
 #include "rlog.h"
+#include "zul.h"
 
 inline constexpr int kTransferDlgRes = 110;
 inline constexpr int kTransferStartCtl = 1;
@@ -65,8 +66,16 @@ extern char UserAuthorsLog[260];
 
 // The run of a text listing.
 void ApplyTextLogFile();
-// The backup before a run; does nothing while both backup options are off.
-void BackupBeforeUpdate(const char* folder, const char* abbrev);
+
+// The backup a starter takes before its run (of the repertory's folder, for
+// that abbreviation), handed over at start-up by the program; unset, the
+// runs go on as with both backup options off.
+using PreUpdateBackup = void (*)(const char* folder, const char* abbrev);
+void UpdateCommandsSetBackup(PreUpdateBackup backup);
+
+// Fills the transfer dialog's repertory field (TransferDlgField) with a
+// repertory just chosen in dialog 101; nothing while the dialog is closed.
+void TransferDlgTakeChoice(const CatalogRecord& chosen);
 // Bring the catalogues up to date from UserRemediesLog / UserAuthorsLog.
 void ImportUserRemedies();
 void ImportUserAuthors();

@@ -14,7 +14,13 @@
 #include "run_engine.h"
 #include "run_options.h"
 #include "run_test_support.h"
-#include "frame_links.h"
+#include "catalog_choice.h"
+#include "config.h"
+#include "file_services.h"
+#include "frame.h"
+#include "localize.h"
+#include "progress.h"
+#include "window_helpers.h"
 
 namespace {
 
@@ -72,6 +78,7 @@ class UpdateCommandsTest : public ::testing::Test {
     ASSERT_NE(MessageTable, 0u);
     std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", (dir_ / "catalog").c_str());
     UpdateCommandsRegisterResources();
+    ProgressRegisterResources();
     RlogRunTask = &SeeRun;
     TextLogRunTask = &SeeRun;
     g_runs.clear();
@@ -225,12 +232,11 @@ TEST_F(UpdateCommandsTest, RunWithCurrentCatalogIsABatchRunOfTheCurrentRepertory
 }
 
 TEST_F(UpdateCommandsTest, RepertoryUpdateOfAMissingEntryRunsNothingAndABatchEnds) {
-  run_test::Reset();
   Play(kit::Script());
   StartRepertoryUpdate(99, 1);
   EXPECT_TRUE(g_runs.empty());
   EXPECT_TRUE(Printed("error: The repertory 99 is not in the catalogue.")) << Lines();
-  EXPECT_EQ(run_test::ExitCalls, 1);
+  EXPECT_TRUE(run_test::ProgramEnded());
   EXPECT_EQ(CurrentCatalog.CatalogNumber, 1);
 }
 

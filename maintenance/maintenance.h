@@ -1,6 +1,7 @@
 // Database maintenance: rebuilding and repairing the index files of every
 // table, the repair selection, cases repair and merge, notes upload, backup
-// and restore.
+// and restore. It stands on the frame and may use the log engine's run
+// options.
 #pragma once
 
 #include "kit.h"
@@ -17,3 +18,6 @@ long RepairDatabasesDlgHandler(WINDOW win, EVENT* ev);
 // Dialog 112 "Backup / Restore"; application data 1 backs up, any other
 // value restores.
 long BackupRestoreDlgHandler(WINDOW win, EVENT* ev);
+// The backup of a repertory's folder before an update run; does nothing
+// while both backup options are off.
+void BackupBeforeUpdate(const char* folder, const char* abbrev);

@@ -28,3 +28,5 @@ long RepairDatabasesDlgHandler(WINDOW win, EVENT* ev) {
 long BackupRestoreDlgHandler(WINDOW win, EVENT* ev) {
   return PlaceholderDialog("BackupRestoreDlgHandler", win, ev);
 }
+// Until the backup stands, a run goes on as with both backup options off.
+void BackupBeforeUpdate(const char* /*folder*/, const char* /*abbrev*/) {}

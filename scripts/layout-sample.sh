@@ -40,7 +40,7 @@ for rep in vel92 cvel92; do
 done
 
 # The program, its settings and the stand-ins of the external programs.
-[ -x "$build/frame/kalvane" ] && cp "$build/frame/kalvane" "$dest/kalvane/"
+[ -x "$build/app/kalvane" ] && cp "$build/app/kalvane" "$dest/kalvane/"
 [ -f "$here/sample/kalvane/kovra.ini" ] && cp "$here/sample/kalvane/kovra.ini" "$dest/kalvane/"
 if [ -d "$here/tools/standins" ]; then
   cp -r "$here/tools/standins/." "$dest/kalvane/"

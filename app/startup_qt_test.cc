@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "app.h"
 #include "frame.h"
 
 namespace fs = std::filesystem;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app.h"
 #include "busy.h"
 #include "catalog_choice.h"
 #include "menu.h"
@@ -23,6 +24,7 @@ namespace {
 
 bool g_closeReached = false;
 bool g_quitOnUser = false;
+std::function<void(WINDOW)> g_onCreate;
 
 // The task window of the runs: commands, the close box and quits go to the
 // program's own task handler; its start-up is not wanted here.
@@ -38,6 +40,7 @@ long TestTaskHandler(WINDOW win, EVENT* ev) {
       break;
     case E_CREATE:
       if (g_quitOnUser) xvt_win_post_event(win, 1, nullptr);
+      if (g_onCreate) g_onCreate(win);
       break;
     case E_USER: {
       EVENT quit;
@@ -81,6 +84,7 @@ class MenuTest : public MessageTableTest, protected OutputLines {
   void TearDown() override {
     while (OperationIsRunning()) OperationEnd();
     g_quitOnUser = false;
+    g_onCreate = nullptr;
     std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", savedCatalog_);
     std::snprintf(LogFileDir, sizeof LogFileDir, "%s", savedLogDir_);
     MessageTableTest::TearDown();
@@ -286,6 +290,39 @@ TEST_F(MenuTest, QuitThatIsNotAQueryEndsTheProgramUnderAnOperation) {
   Run(kit::Script());
   EXPECT_FALSE(g_closeReached);
   EXPECT_EQ(CountPrefix("note:"), 0) << Lines();
+}
+
+TEST_F(MenuTest, TheGuardStaysWithATaskWhoseWindowWasClosed) {
+  // The user closes the progress window at step 0, asks File > Exit at step
+  // 1 and the desktop asks to quit at step 2: the task still runs to its
+  // end, and only the Exit after it ends the program.
+  int steps = 0;
+  bool refusedUnderTheTask = false;
+  g_onCreate = [&](WINDOW task) {
+    ProgressCreate([&](WINDOW) {
+      for (int i = 0; i < 5; ++i) {
+        ProgressUpdate(i, 4, "Run", nullptr);
+        EVENT ev{};
+        if (i == 1) {
+          ev.type = E_COMMAND;
+          ev.v.cmd.tag = kItemExit;
+          xvt_win_dispatch_event(task, &ev);
+        } else if (i == 2) {
+          ev.type = E_QUIT;
+          ev.v.query = TRUE;
+          xvt_win_dispatch_event(task, &ev);
+        }
+        refusedUnderTheTask = ProgressWindow == NULL_WIN && MessageTable != 0 && xvt_vobj_is_valid(task);
+        ++steps;
+      }
+    });
+  };
+  Run(kit::Script().Dialog(kProgressWindowRes, {{kit::DialogAction::Close}}).Menu(kItemExit));
+  EXPECT_EQ(steps, 5);
+  EXPECT_TRUE(refusedUnderTheTask);
+  EXPECT_EQ(CountPrefix("note: Busy."), 1) << Lines();
+  EXPECT_FALSE(OperationIsRunning());
+  EXPECT_EQ(MessageTable, 0u) << "the Exit after the task ends the program";
 }
 
 }  // namespace

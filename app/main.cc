@@ -1,3 +1,3 @@
-#include "frame.h"
+#include "app.h"
 
 int main(int argc, char** argv) { return ProgramMain(argc, argv); }
