@@ -25,7 +25,7 @@ install_missing() {
 }
 
 build_all() {
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVANE_WERROR=ON >/dev/null
   cmake --build "$build" -j "$(nproc)"
 }
 
@@ -34,14 +34,33 @@ case "${1:-}" in
     install_missing
     build_all
     echo "sample installation: $sample"
-    if [ -x "$sample/kalvane/kalvane" ]; then
-      cd "$sample/kalvane" && exec ./kalvane "${@:2}"
+    [ -x "$sample/kalvane/kalvane" ] || { echo "the build made no program" >&2; exit 1; }
+    cd "$sample/kalvane"
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+      exec ./kalvane "${@:2}"
     fi
+    # No display: the main road runs through the headless toolkit instead.
+    echo "no display to show the program on: running the sample's main road headless"
+    status=0
+    KALVANE_KIT=headless KALVANE_KIT_SCRIPT="$here/scripts/sample-road.txt" ./kalvane || status=$?
+    log=$(cd "$sample/log" && pwd)
+    echo
+    echo "applied records: $log/SVEL92.edt"
+    echo "error file:      $log/SVEL92.err"
+    echo "report:          $log/SVEL92.rpt"
+    if [ -f "$log/SVEL92.rpt" ]; then
+      echo
+      cat "$log/SVEL92.rpt"
+    fi
+    echo
+    echo "With a display, the desktop program starts with: cd '$sample/kalvane' && ./kalvane"
+    exit "$status"
     ;;
   test)
     install_missing
     build_all
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+    # A test that hangs fails after ten minutes instead of holding CI up.
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)"
     ;;
   *)
     sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'

@@ -9,6 +9,7 @@
 #include "catalog_choice.h"
 #include "config.h"
 #include "file_services.h"
+#include "fill.h"
 #include "frame.h"
 #include "maintenance.h"
 #include "menu.h"
@@ -65,9 +66,7 @@ void UpdateWithOptions(int mode) {
 void OpenFileLocalization() {
   CatalogHandle = ZulOpenCatalog(CatalogCatalogName, 1, 1);
   if (KovraError != 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, Message(kMsgCannotOpenCatalog), KovraError);
-    xvt_dm_post_error(text);
+    xvt_dm_post_error(FillTemplate(Message(kMsgCannotOpenCatalog), {KovraError}).c_str());
     return;
   }
   if (xvt_win_create_res(kFileLocalizationWin, TaskWindow(), EM_ALL, FileLocalizationWinHandler,

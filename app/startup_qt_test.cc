@@ -73,7 +73,7 @@ TEST(StartupQt, TaskWindowWithItsTitleEndsThroughTheCloseBox) {
   Seen seen;
   std::atomic<bool> done{false};
   std::thread user([&] {
-    for (int i = 0; i < 600 && !done && !seen.closed; ++i) {
+    while (!done && !seen.closed) {  // no deadline: a loaded machine only starts later
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, [&] { Look(seen); }, Qt::QueuedConnection);

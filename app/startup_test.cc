@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ namespace {
 struct ProgramRun : OutputLines {
   int status = -1;
 };
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // An installation: the program folder with the sample's system tables
 // beside it. The program itself runs from the build tree.
@@ -73,6 +79,16 @@ TEST_F(StartupTest, NoArgumentAsksForTheRepertoryAndEndsThroughTheCloseBox) {
   // A missing settings file is written with every default.
   EXPECT_TRUE(fs::exists(Program() / "kovra.ini"));
   EXPECT_TRUE(fs::exists(Program() / "kovraerror.txt"));
+}
+
+TEST_F(StartupTest, ALanguageWithoutTextsShowsTheFirstLanguagesAndSaysSo) {
+  WriteSettings("kovra.ini", "[System section]\nLanguage=7\n");
+  const ProgramRun run = Start("dialog 101: press 2\n");
+  EXPECT_EQ(run.status, 0) << run.Lines();
+  EXPECT_TRUE(run.Has("title: Kalvane 10.5 (Windows)")) << run.Lines();
+  const std::string errors = Slurp(Program() / "kovraerror.txt");
+  EXPECT_NE(errors.find("Language=7: the message table has no texts in this language"), std::string::npos)
+      << errors;
 }
 
 TEST_F(StartupTest, TheRepertoryChoiceIsModal) {
@@ -195,6 +211,26 @@ TEST_F(StartupTest, UpdateFromAnotherLogWithARange) {
     EXPECT_TRUE(fs::exists(root_ / "other" / output)) << output;
   // The applied record is copied into the user's own log, made for the run.
   EXPECT_TRUE(fs::exists(root_ / "log" / "SVEL92.dat"));
+}
+
+// The road that "setup.sh run" takes without a display, on the sample's own
+// log: five additions apply, the unknown remedy is refused.
+TEST_F(StartupTest, TheSampleRoadRunsOnTheBundledLog) {
+  for (const char* folder : {"data", "log"}) {
+    fs::copy(fs::path(KALVANE_SAMPLE) / folder, root_ / folder, fs::copy_options::recursive);
+  }
+  const std::string script = Slurp(fs::path(__FILE__).parent_path().parent_path() / "scripts" / "sample-road.txt");
+  ASSERT_FALSE(script.empty());
+  const ProgramRun run = Start(script);
+  EXPECT_EQ(run.status, 0) << run.Lines();
+  EXPECT_TRUE(run.HasPrefix("ask: The update ended with 1 errors.")) << run.Lines();
+  auto slurp = [&](const char* name) { return Slurp(root_ / "log" / name); };
+  const std::string applied = slurp("SVEL92.edt");
+  size_t count = 0;
+  for (size_t at = applied.find("Record applied"); at != std::string::npos; at = applied.find("Record applied", at + 1)) ++count;
+  EXPECT_EQ(count, 5u) << applied;
+  EXPECT_NE(slurp("SVEL92.err").find("Kali-x."), std::string::npos);
+  EXPECT_FALSE(slurp("SVEL92.rpt").empty());
 }
 
 }  // namespace

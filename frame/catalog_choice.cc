@@ -13,6 +13,7 @@
 #include "busy.h"
 #include "config.h"
 #include "file_services.h"
+#include "fill.h"
 #include "frame.h"
 #include "help.h"
 #include "localize.h"
@@ -116,9 +117,7 @@ void CreateChoice(WINDOW win) {
   choice->catalog = ZulOpenCatalog(CatalogCatalogName, 1, 1);
   if (KovraError != 0) {
     choice->catalog = 0;
-    char text[160];
-    std::snprintf(text, sizeof text, Message(kMsgCannotOpenCatalog), KovraError);
-    xvt_dm_post_error(text);
+    xvt_dm_post_error(FillTemplate(Message(kMsgCannotOpenCatalog), {KovraError}).c_str());
   } else {
     FillChoiceList(win, *choice);
   }
@@ -296,10 +295,8 @@ void OpenSelectedRepertory(WINDOW dialog) {
   const WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
   constexpr size_t kTitleRoom = 250;
   if (char* title = static_cast<char*>(xvt_mem_alloc(kTitleRoom))) {
-    const int used = std::snprintf(title, kTitleRoom, Message(kMsgWindowTitle), "10.5", "Windows");
-    if (used >= 0 && static_cast<size_t>(used) < kTitleRoom) {
-      std::snprintf(title + used, kTitleRoom - static_cast<size_t>(used), " - %s", rep.Name);
-    }
+    const size_t used = FillTemplateInto({title, kTitleRoom}, Message(kMsgWindowTitle), {"10.5", "Windows"});
+    if (used < kTitleRoom) FillTemplateInto({title + used, kTitleRoom - used}, " - %s", {rep.Name});
     xvt_win_set_doc_title(task, title);
     xvt_mem_free(title);
   }

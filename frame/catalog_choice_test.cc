@@ -221,6 +221,45 @@ TEST_F(CatalogChoiceTest, CatalogueThatCannotBeOpenedGivesAnEmptyList) {
   EXPECT_EQ(CurrentCatalog.CatalogKind, 0);
 }
 
+// A translator's text may ask for more, fewer or other values than the
+// code gives: the box and the title still show it, filled as far as it goes.
+TEST_F(CatalogChoiceTest, MessagesWithOtherConversionsShowAsFarAsTheyFill) {
+  struct Case {
+    const char* name;
+    const char* cannotOpen;  // message 74, given the library's code 12
+    const char* title;       // message 3000, given "10.5" and "Windows"
+    std::string error, shownTitle;
+  } cases[] = {
+      {"as the code fills them", "No catalogue (H-%d).", "Kalvane %s (%s)", "No catalogue (H-12).",
+       "Kalvane 10.5 (Windows)"},
+      {"more conversions than values", "Catalogue %s of %s: %d %ld %c", "Kalvane %s (%s) %s %d",
+       "Catalogue 12 of :   ", "Kalvane 10.5 (Windows)  "},
+      {"fewer conversions than values", "No catalogue.", "Kalvane", "No catalogue.", "Kalvane"},
+      {"unknown conversions stand", "No catalogue %n%q%x%*d (H-%05d) 100%", "Kalvane %n %s %p %",
+       "No catalogue %n%q%x%*d (H-00012) 100%", "Kalvane %n 10.5 %p %"},
+      {"widths and cuts", "[%-4d]", "%.2s%5s", "[12  ]", "10Windows"},
+  };
+  MakeCatalog(kThree, "1");
+  const std::string catalogue = CatalogCatalogName;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbCloseFile(MessageTable);
+    MessageTable = 0;
+    for (const char* ext : {".dat", ".idx"}) std::filesystem::remove(folder_ / ("kovramsg" + std::string(ext)));
+    UseMessages({{74, 1, c.cannotOpen}, {3000, 1, c.title}});
+
+    std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", (folder_ / "nosuch").c_str());
+    RunChoice(1, WD_MODAL, kit::Script().Dialog(kSelectRepertoryDlg, {{kit::DialogAction::Press, 2}}));
+    EXPECT_TRUE(Has("error: " + c.error)) << Lines();
+
+    std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", catalogue.c_str());
+    RunChoice(1, WD_MODAL,
+              kit::Script().Dialog(kSelectRepertoryDlg,
+                                   {{kit::DialogAction::Select, 5, "", 0}, {kit::DialogAction::Press, 1}}));
+    EXPECT_TRUE(Has("title: " + c.shownTitle + " - First")) << Lines();
+  }
+}
+
 const std::vector<Entry> kEditions = {
     {1, 1, "SVEL92", "Velmarine 9.2"},      {2, 1, "CVEL92", "Velmarine 9.2 Companion"},
     {3, 1, "VEL90", "Velmarine 9.0"},       {4, 1, "VEL2009", "Velmarine 2009"},

@@ -149,7 +149,7 @@ TEST_F(ReaderTest, ReadsTheFileIntoTheVariables) {
 }
 
 TEST_F(ReaderTest, KeysReadOneAtATime) {
-  const std::string repertories = "1" + std::string(448, ',') + "9";
+  const std::string repertories = std::string("1").append(448, ',').append("9");  // g++ 12 -O3: no false -Wrestrict
   WriteFile("kovra.ini",
             "[System section]\nLanguage=3\nExoticFont3=Courier\n"
             "[Repertory window section]\nShowNote=0\nShowMark=7\n"

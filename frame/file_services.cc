@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame.h"
 #include "win.h"
@@ -37,18 +38,30 @@ void SetType(FILE_SPEC* spec, std::string_view type) {
   CopyText(type.substr(0, sizeof spec->type - 1), spec->type, sizeof spec->type);
 }
 
-// The extension of the filter's first pattern ("*.dat;*.da1" gives "dat");
-// empty for "*.*", "*" or no filter.
-std::string FirstFilterType(const char* filter) {
-  if (filter == nullptr || *filter == '\0') return {};
-  const char* pattern = filter + std::strlen(filter) + 1;
-  std::string_view first(pattern);
-  first = first.substr(0, first.find(';'));
-  const size_t dot = first.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  std::string_view type = first.substr(dot + 1);
-  if (type.find_first_of("*?") != std::string_view::npos) return {};
-  return std::string(type);
+// The box's kinds of file from a filter of text and pattern pairs
+// ("Log files\0*.dat;*.da1\0All\0*.*\0\0"), every pattern of each; a
+// text without its pattern ends the list.
+std::vector<KIT_FILE_FILTER> FileFilters(const char* filter) {
+  std::vector<KIT_FILE_FILTER> filters;
+  if (filter == nullptr) return filters;
+  for (const char* at = filter; *at != '\0';) {
+    KIT_FILE_FILTER kind{at, {}};
+    at += kind.text.size() + 1;
+    if (*at == '\0') break;
+    const std::string_view patterns(at);
+    at += patterns.size() + 1;
+    for (size_t start = 0; start <= patterns.size();) {
+      size_t end = patterns.find(';', start);
+      if (end == std::string_view::npos) end = patterns.size();
+      std::string_view pattern = patterns.substr(start, end - start);
+      while (!pattern.empty() && pattern.front() == ' ') pattern.remove_prefix(1);
+      while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
+      if (!pattern.empty()) kind.patterns.emplace_back(pattern);
+      start = end + 1;
+    }
+    filters.push_back(std::move(kind));
+  }
+  return filters;
 }
 
 void SetStartFolder(FILE_SPEC* spec, const char* initialFolder) {
@@ -63,9 +76,10 @@ int SystemFileBox(bool save, const char* title, const char* initialFolder, const
   KeepCurrentFolder keep;
   FILE_SPEC spec{};
   SetStartFolder(&spec, initialFolder);
-  SetType(&spec, FirstFilterType(filter));
-  const FL_STATUS status = save ? xvt_dm_post_file_save(&spec, title != nullptr ? title : "")
-                                : xvt_dm_post_file_open(&spec, title != nullptr ? title : "");
+  const std::vector<KIT_FILE_FILTER> filters = FileFilters(filter);
+  const char* prompt = title != nullptr ? title : "";
+  const FL_STATUS status = save ? kit_dm_post_file_save_filtered(&spec, prompt, filters)
+                                : kit_dm_post_file_open_filtered(&spec, prompt, filters);
   std::string chosen;
   if (status == FL_OK && spec.name[0] != '\0') {
     chosen = StoredForm(kit_file_spec_path(spec));

@@ -20,8 +20,9 @@ int FileOpenDialogKit(const char* type, FILE_SPEC* spec, long promptId, const ch
 void FileSpecToPath(const FILE_SPEC* spec, char* out, size_t outSize);
 
 // The open and save boxes. filter holds pairs of display text and pattern,
-// each ended by a NUL, the list by a second NUL ("Logs\0*.dat\0\0"); its
-// first pattern picks the files shown. out gets the chosen path in the
+// each ended by a NUL, the list by a second NUL ("Logs\0*.dat;*.da1\0\0"),
+// a pair's patterns parted by ";". The box offers each pair with all its
+// patterns, the first pair shown at first. out gets the chosen path in the
 // stored form, or an empty text on Cancel or failure. Both answer 1. The
 // save box adds defaultExtension (without its dot) to a name that has none.
 int FileOpenDialog(WINDOW owner, const char* title, const char* initialFolder, const char* filter,

@@ -145,6 +145,39 @@ TEST_F(FileServices, SystemFileBoxesAnswerAPathOrAnEmptyText) {
   EXPECT_EQ(fs::current_path(), root_ / "work");
 }
 
+TEST_F(FileServices, SystemFileBoxesOfferEveryPatternOfTheFilter) {
+  // The box that no script line answers names what it offers.
+  struct Case {
+    const char* name;
+    std::string filter;  // NULs inside
+    const char* offered;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"two kinds", "Log files\0*.dat;*.da1\0All\0*.*\0\0"s,
+       "\\[Log files \\(\\*\\.dat \\*\\.da1\\); All \\(\\*\\.\\*\\)\\]"},
+      {"blanks and own list", "Logs (*.dat; *.da1)\0 *.dat ; *.da1 ;\0\0"s,
+       "\\[Logs \\(\\*\\.dat \\*\\.da1\\)\\]"},
+      {"text without pattern", "Reports\0*.rpt\0Broken\0\0"s, "\\[Reports \\(\\*\\.rpt\\)\\]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char out[300];
+    for (const bool save : {false, true}) {
+      Use(kit::Script());
+      EXPECT_EXIT(save ? FileSaveDialog(NULL_WIN, "Save", nullptr, c.filter.c_str(), out, sizeof out, "rpt")
+                       : FileOpenDialog(NULL_WIN, "Browse", nullptr, c.filter.c_str(), out, sizeof out),
+                  ::testing::ExitedWithCode(2),
+                  std::string(save ? "unanswered: file save: Save " : "unanswered: file: Browse ") + c.offered);
+    }
+  }
+  // No filter: any file, nothing named.
+  char out[300];
+  Use(kit::Script());
+  EXPECT_EXIT(FileOpenDialog(NULL_WIN, "Browse", nullptr, nullptr, out, sizeof out),
+              ::testing::ExitedWithCode(2), "unanswered: file: Browse\n");
+}
+
 TEST_F(FileServices, FolderBrowseCancelAnswersEmpty) {
   Use(kit::Script().FolderCancel().Folder("/data/backup").FolderCancel());
   EXPECT_STREQ(FolderBrowse(nullptr, "Backup folder"), "");

@@ -38,7 +38,10 @@ void ExitApplication();
 // Exported for the family's other programs; takes nothing, does nothing.
 extern "C" void DllGetInfoFromPwt();
 
-// The message text of id in the configured language (in MessageBuffer).
+// The message text of id in the configured language, or in language 1
+// when the table has none in that language; empty for a missing id. Into
+// the caller's buffer (the text at offset 5), or into MessageBuffer.
+const char* MessageInto(long id, char (&buffer)[106]);
 const char* Message(long id);
 
 // ---- shared state and commands of features still to come -------------------

@@ -6,10 +6,10 @@
 #include "window_helpers.h"
 
 int MsgBoxInfo(const char* format, ...) {
-  char text[1024];
+  char text[1024] = "";
   va_list values;
   va_start(values, format);
-  std::vsnprintf(text, sizeof text, format != nullptr ? format : "", values);
+  if (format != nullptr) std::vsnprintf(text, sizeof text, format, values);
   va_end(values);
   const WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
   void* owner = reinterpret_cast<void*>(xvt_vobj_get_attr(task, ATTR_NATIVE_WINDOW));

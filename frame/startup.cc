@@ -8,6 +8,7 @@
 
 #include "catalog_choice.h"
 #include "config.h"
+#include "fill.h"
 #include "frame.h"
 #include "localize.h"
 #include "splash.h"
@@ -25,14 +26,16 @@ namespace {
 
 constexpr long kMsgWindowTitle = 3000;
 
-// The message table is not open before InitApplication's step 7; an empty
-// text then, as for a missing id.
-const char* MessageOrEmpty(long id) {
-  if (MessageTable == 0) {
-    MessageBuffer[5] = '\0';
-    return MessageBuffer + 5;
+// A language with no texts in the message table would leave titles and
+// boxes blank: start-up tells of it once in "kovraerror.txt".
+void NoteMissingLanguage() {
+  if (Language == 1) return;
+  char probe[106];
+  if (*KovraMessage(MessageTable, kMsgWindowTitle, Language, probe) != '\0') return;
+  if (WinFile errors = WinOpenFile("kovraerror.txt", "ab")) {
+    std::fprintf(errors.get(), "Language=%d: the message table has no texts in this language; texts are "
+                               "shown in language 1.\n", static_cast<int>(Language));
   }
-  return KovraMessage(MessageTable, id, Language, MessageBuffer);
 }
 
 void SetWindowTitle(WINDOW task) {
@@ -40,7 +43,7 @@ void SetWindowTitle(WINDOW task) {
   constexpr size_t kTitleRoom = 150;
   char* title = static_cast<char*>(xvt_mem_alloc(kTitleRoom));
   if (title == nullptr) return;
-  std::snprintf(title, kTitleRoom, Message(kMsgWindowTitle), "10.5", "Windows");
+  FillTemplateInto({title, kTitleRoom}, Message(kMsgWindowTitle), {"10.5", "Windows"});
   xvt_win_set_doc_title(task, title);
   xvt_mem_free(title);
 }
@@ -60,7 +63,19 @@ long ReadExtendSize() {
 
 }  // namespace
 
-const char* Message(long id) { return MessageOrEmpty(id); }
+const char* MessageInto(long id, char (&buffer)[106]) {
+  // The message table is not open before InitApplication's step 7; an
+  // empty text then, as for a missing id.
+  if (MessageTable == 0) {
+    buffer[5] = '\0';
+    return buffer + 5;
+  }
+  const char* text = KovraMessage(MessageTable, id, Language, buffer);
+  if (*text == '\0' && Language != 1) text = KovraMessage(MessageTable, id, 1, buffer);
+  return text;
+}
+
+const char* Message(long id) { return MessageInto(id, MessageBuffer); }
 
 void InitApplication() {
   WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
@@ -87,6 +102,7 @@ void InitApplication() {
                   MessageCatalogName, KovraError);
     xvt_dm_post_fatal_exit(text);
   }
+  NoteMissingLanguage();
 
   SplashShow(1);
   MenuLocalize(task, MenuMsgIdTable.titles, &MenuMsgIdTable.items[0][0], 5, 20);

@@ -107,6 +107,37 @@ TEST_F(WindowHelpers, ScaleAt96DotsPerInchKeepsCoordinates) {
   }
 }
 
+TEST_F(WindowHelpers, ScaleAwayFrom96DotsPerInch) {
+  // Two resolutions, so that a swapped axis shows.
+  xvt_vobj_set_attr(NULL_WIN, ATTR_SCREEN_HRES, 120);
+  xvt_vobj_set_attr(NULL_WIN, ATTR_SCREEN_VRES, 144);
+  struct Case {
+    short in;
+    int axis;  // odd: vertical
+    int direction;
+    short out;
+  };
+  const Case cases[] = {
+      {96, 0, kDpiToScreen, 120},   {120, 0, kDpiFromScreen, 96},  {96, 1, kDpiToScreen, 144},
+      {144, 1, kDpiFromScreen, 96}, {96, 3, kDpiToScreen, 144},    {96, 2, kDpiToScreen, 120},
+      {7, 0, kDpiToScreen, 8},      // 8.75, cut toward zero
+      {7, 0, kDpiFromScreen, 5},    // 5.6
+      {-7, 0, kDpiToScreen, -8},    // -8.75
+      {-7, 1, kDpiFromScreen, -4},  // -4.67
+      {0, 1, kDpiToScreen, 0},      {100, 0, 0, 125},  // any direction but 2 is towards the screen
+  };
+  for (const Case& c : cases) {
+    short v = c.in;
+    DpiScale(v, c.axis, c.direction);
+    EXPECT_EQ(v, c.out) << c.in << " axis " << c.axis << " direction " << c.direction;
+  }
+  RCT r{-5, 8, 120, 300};
+  DpiScaleRect(r, kDpiToScreen);
+  EXPECT_EQ(Show(r), "-7,10,180,375");
+  DpiScaleRect(r, kDpiFromScreen);
+  EXPECT_EQ(Show(r), "-4,8,120,300");  // each way truncates
+}
+
 TEST_F(WindowHelpers, NormalizeRectangles) {
   struct Case {
     RCT in;

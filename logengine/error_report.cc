@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine_state.h"
+#include "frame.h"
 
 int32_t LastRlogErrorMsgId = 0;
 int32_t LastRlogErrorKind = 0;
@@ -49,9 +50,8 @@ std::vector<DetailLine> DetailsOf(int operation) {
 }  // namespace
 
 std::string RlogMessageText(long id) {
-  if (MessageTable == 0) return {};
   char buffer[106];
-  return KovraMessage(MessageTable, id, Language, buffer);
+  return MessageInto(id, buffer);
 }
 
 std::string RlogErrorEntry(long msgId, const RlogRecord& record, const RlogFieldOffsets& offsets, int kind,

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "fill.h"
 #include "rlog_text.h"
 
 // Kinds of an entry. Applied records are written with kind 0 and message
@@ -48,14 +50,11 @@ void ClearRunErrorCounts();
 // counted.
 void CountRunError();
 
-// A message of the table used as a printf template (its placeholders are
-// fixed per message id), sized to fit: a note's texts run to thousands of
-// characters.
+// A message of the table filled with the record's values through the one
+// template filler, sized to fit (a note's texts run to thousands of
+// characters); a text that asks for more, fewer or other values than it is
+// given still fills without reading past them.
 template <class... Args>
-std::string RlogFormat(const std::string& format, Args... args) {
-  const int length = std::snprintf(nullptr, 0, format.c_str(), args...);
-  if (length <= 0) return {};
-  std::string line(static_cast<size_t>(length), '\0');
-  std::snprintf(line.data(), line.size() + 1, format.c_str(), args...);
-  return line;
+std::string RlogFormat(std::string_view tmpl, const Args&... args) {
+  return FillTemplate(tmpl, {FillArg(args)...});
 }

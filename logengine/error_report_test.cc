@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using fixture::Path;
 using fixture::Record;
 
@@ -99,6 +102,46 @@ TEST_F(ErrorReportTest, LongNoteTextsAreWrittenWhole) {
   const std::string entry = RlogErrorEntry(2652, r, offsets, 2, 0);
   EXPECT_NE(entry.find("Note acon by kent degree 2 type 1 slot 0\nBefore: " + previous + "\nAfter: new\n"),
             std::string::npos);
+}
+
+// The message table of a translator whose texts ask for more, fewer or
+// other values than the entry gives: every entry is still written, filled
+// as far as it goes, and texts given as values are never filled.
+TEST_F(ErrorReportTest, MessagesWithOtherConversionsAreWrittenAsFarAsTheyFill) {
+  const fs::path source = dir_ / "reworded.txt";
+  {
+    std::ofstream out(source);
+    out << "2729\t1\tRecord %ld of %s at %s, user %d %s %s %s %n\n"  // more than the four values
+           "2732\t1\tERROR %s: \n"                                  // shown as it is
+           "2733\t1\tSymptom %q [%s] %x %-8s| 100%% %\n"            // unknown conversions
+           "2734\t1\t%s by %s\n"                                    // fewer than the four values
+           "2736\t1\tRemedy %s unknown (%d)\n"                      // a value of the first line
+           "2629\t1\tDegree %s changed\n"
+           "2730\t1\tOperation: \n";
+  }
+  const std::string base = (dir_ / "reworded").string();
+  const std::string command = std::string(ZULTOOL_PATH) + " load message " + base + " <" + source.string();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  DbCloseFile(MessageTable);
+  MessageTable = MsgOpen(base.c_str(), 0, 1);
+  ASSERT_NE(MessageTable, 0u);
+
+  RlogRecord r = Dated(Record(1, {"0", Path("Mind", "Anxiety"), "xyz", "kent", "1", "4"}));
+  const std::string joined = r.Text;
+  const std::string expected = "ERROR %s: Remedy %s unknown (%d) (H-14)\n"
+                               "Record 42 of 18.12.2026 at 01:02:03, user 5    %n\n"
+                               "Symptom %q [0] %x Mind \x02 Anxiety| 100% %\n"
+                               "Operation: Degree %s changed\n"
+                               "xyz by kent\n" +
+                               kDashes + "\n";
+  RlogFieldOffsets offsets;
+  GetRlogFieldOffsets(r.Text, offsets);
+  EXPECT_EQ(RlogErrorEntry(2736, r, offsets, kRlogErrorKind, 14), expected);
+
+  RestoreRlogSeparators(r.Text, joined.size());
+  KovraError = 14;
+  ReportRlogError(errors_, 2736, r, nullptr, kRlogErrorKind);
+  EXPECT_EQ(ErrorText(), expected);
 }
 
 TEST(RunErrorCountsTest, CountsPerMessageAndKindInTwentyFiveSlots) {

@@ -18,8 +18,14 @@ namespace {
 constexpr uint16_t kAuthorMask = 0x7FFF;
 
 // Degrees are decimal text: leading blanks and a sign allowed, reading
-// stops at the first non-digit, no digits give 0.
-uint8_t DegreeOf(const char* text) { return static_cast<uint8_t>(std::strtol(text, nullptr, 10)); }
+// stops at the first non-digit, no digits give 0. The list keeps a degree
+// in one byte, so one outside 0 to 255 is refused rather than wrapped.
+bool DegreeOf(const char* text, uint8_t& degree) {
+  const long value = std::strtol(text, nullptr, 10);
+  if (value < 0 || value > 255) return false;
+  degree = static_cast<uint8_t>(value);
+  return true;
+}
 
 bool SameAuthor(uint16_t a, uint16_t b) { return (a & kAuthorMask) == (b & kAuthorMask); }
 
@@ -86,7 +92,11 @@ int RlogChangeRmdDegree(RlogRecord& record, std::FILE* errorFile, ZulHandle symp
     ReportRlogError(errorFile, kMsgEntryMissing, record, &p.Offsets, kRlogWarningKind);
     return kRlogError;
   }
-  const uint8_t degree = DegreeOf(p.Field(record, 5));
+  uint8_t degree = 0;
+  if (!DegreeOf(p.Field(record, 5), degree)) {
+    ReportRlogError(errorFile, kMsgDegreeOutOfRange, record, &p.Offsets, kRlogErrorKind);
+    return kRlogError;
+  }
   SymptomRemed& entry = SymptomBuffer.Remeds[i];
   entry.Degree = degree;
   entry.AuthorNumber |= kPersonalAuthorBit;
@@ -171,7 +181,11 @@ int AddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, 
   const uint16_t author = AuthorBuffer.AuthorNumber & kAuthorMask;
   const std::string remedyAbbrev = RemedyBuffer.Abbrev;
   const std::string authorAbbrev = AuthorBuffer.Abbrev;
-  uint8_t degree = DegreeOf(p.Field(record, 4));
+  uint8_t degree = 0;
+  if (!DegreeOf(p.Field(record, 4), degree)) {
+    ReportRlogError(errorFile, kMsgDegreeOutOfRange, record, &p.Offsets, kRlogErrorKind);
+    return kRlogError;
+  }
 
   // The walk decides; the entries it changes are changed in the new copy
   // only, so a rejected record leaves the list as it was.

@@ -36,6 +36,7 @@ inline constexpr long kMsgMarkerNoteNotAdded = 2749;
 inline constexpr long kMsgMarkerNoteNotSaved = 2750;
 inline constexpr long kMsgListAbbrevMissing = 2653;  // an entry's remedy or author not in its catalogue
 inline constexpr long kMsgDegreeDisagrees = 5364;
+inline constexpr long kMsgDegreeOutOfRange = 2654;  // below 0 or above 255: the list keeps one byte
 
 // Operation 1: field 5 becomes the degree of the entry (fields 2 and 3),
 // which becomes a personal addition.

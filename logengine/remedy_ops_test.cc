@@ -240,6 +240,104 @@ TEST_F(RemedyOpsTest, DeleteRecountsAndRejects) {
   EXPECT_EQ(ChainOf(3), "2:0:1:12,5:0:2:7");
 }
 
+// The list keeps a degree in one byte: a degree outside 0 to 255 is an
+// error of the record, never stored wrapped (300 as 44, -3 as 253).
+TEST_F(RemedyOpsTest, DegreeOutsideItsByteIsAnError) {
+  struct Case {
+    int operation;
+    const char* degree;
+    int verdict;
+    long message;  // 0 none
+    std::string list;
+    std::string chain;  // of calc (3)
+  };
+  const std::string calcChain = "2:0:1:12,5:0:2:7";
+  const std::vector<Case> cases = {
+      // Operation 3 into the empty list of symptom 4.
+      {3, "0", 0, 0, "3:0:32775:0", "2:0:1:12,4:0:0:7,5:0:2:7"},
+      {3, "255", 0, 0, "3:255:32775:0", "2:0:1:12,4:0:255:7,5:0:2:7"},
+      {3, " +7x", 0, 0, "3:7:32775:0", "2:0:1:12,4:0:7:7,5:0:2:7"},
+      {3, "abc", 0, 0, "3:0:32775:0", "2:0:1:12,4:0:0:7,5:0:2:7"},
+      {3, "-0", 0, 0, "3:0:32775:0", "2:0:1:12,4:0:0:7,5:0:2:7"},
+      {3, "256", 1, kMsgDegreeOutOfRange, "", calcChain},
+      {3, "300", 1, kMsgDegreeOutOfRange, "", calcChain},
+      {3, "-3", 1, kMsgDegreeOutOfRange, "", calcChain},
+      {3, "-1", 1, kMsgDegreeOutOfRange, "", calcChain},
+      {3, "99999999999999999999", 1, kMsgDegreeOutOfRange, "", calcChain},
+      // Operation 1 on calc by kent, degree 1, of symptom 2.
+      {1, "255", 0, 0, "1:3:12:0,2:2:7:0,3:255:32780:0", "2:0:255:12,5:0:2:7"},
+      {1, "0", 0, 0, "1:3:12:0,2:2:7:0,3:0:32780:0", "2:0:0:12,5:0:2:7"},
+      {1, "300", 1, kMsgDegreeOutOfRange, "1:3:12:0,2:2:7:0,3:1:12:0", calcChain},
+      {1, "-3", 1, kMsgDegreeOutOfRange, "1:3:12:0,2:2:7:0,3:1:12:0", calcChain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.operation) + " degree \"" + c.degree + "\"");
+    TearDown();
+    SetUp();
+    LastRlogErrorMsgId = 0;
+    LastRlogErrorKind = 0;
+    int verdict = -1;
+    uint32_t symptom = 0;
+    if (c.operation == 3) {
+      symptom = 4;
+      verdict = Add(Record(3, {"0", kSadness, "calc", "bog", c.degree}));
+    } else {
+      symptom = 2;
+      RlogRecord r = Record(1, {"0", kAnxiety, "calc", "kent", "1", c.degree});
+      verdict = RlogChangeRmdDegree(r, errors_, symptoms_, extracts_, 0, 1);
+    }
+    EXPECT_EQ(verdict, c.verdict);
+    EXPECT_EQ(LastRlogErrorMsgId, c.message);
+    EXPECT_EQ(LastRlogErrorKind, c.message == 0 ? 0 : kRlogErrorKind);
+    EXPECT_EQ(ListOf(symptom), c.list);
+    EXPECT_EQ(ChainOf(3), c.chain);
+    EXPECT_EQ(ErrorText().find("Degree out of range") != std::string::npos, c.message != 0);
+  }
+}
+
+// The insertion place is found by the abbreviations of the entries before
+// it; an entry whose remedy or author the catalogues lack leaves the order
+// unknown, and the addition is refused with the list as it was.
+TEST_F(RemedyOpsTest, AdditionNeedsTheAbbreviationsOfTheEntriesBeforeItsPlace) {
+  struct Case {
+    const char* name;
+    std::vector<SymptomRemed> entries;  // symptom 4's list before the addition
+    int verdict;
+    long message;
+    std::string list;
+  };
+  const std::vector<Case> cases = {
+      {"remedy not in its catalogue", {{77, 1, 0, 12, 0}}, 1, kMsgListAbbrevMissing, "77:1:12:0"},
+      {"author not in its catalogue", {{1, 1, 0, 55, 0}}, 1, kMsgListAbbrevMissing, "1:1:55:0"},
+      {"a personal addition of an unknown author", {{1, 1, 0, 55 | kPersonalAuthorBit, 0}}, 1,
+       kMsgListAbbrevMissing, "1:1:32823:0"},
+      {"unknown entry after a known one", {{1, 1, 0, 12, 0}, {77, 1, 0, 12, 0}}, 1, kMsgListAbbrevMissing,
+       "1:1:12:0,77:1:12:0"},
+      {"the fixed author 32000 needs no catalogue", {{1, 1, 0, 32000, 0}}, 0, 0, "1:1:32000:0,3:2:32775:0"},
+      {"an entry after the place is not looked at", {{6, 1, 0, 12, 0}, {77, 1, 0, 12, 0}}, 0, 0,
+       "3:2:32775:0,6:1:12:0,77:1:12:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    SymptomRecord s = Symptom(4);
+    s.Remeds = c.entries;
+    s.Remeds.push_back(kSymptomRemedEnd);
+    ASSERT_EQ(ZulSaveSymptom(symptoms_, &s, kZulRewrite), 0);
+    LastRlogErrorMsgId = 0;
+    LastRlogErrorKind = 0;
+    EXPECT_EQ(Add(Record(3, {"0", kSadness, "calc", "bog", "2"})), c.verdict);
+    EXPECT_EQ(LastRlogErrorMsgId, c.message);
+    EXPECT_EQ(LastRlogErrorKind, c.message == 0 ? 0 : kRlogErrorKind);
+    EXPECT_EQ(ListOf(4), c.list);
+    EXPECT_EQ(ErrorText().find("List entry not in the catalogues") != std::string::npos, c.message != 0);
+    if (c.message != 0) {
+      EXPECT_EQ(ChainOf(3), "2:0:1:12,5:0:2:7");
+    }
+  }
+}
+
 TEST_F(RemedyOpsTest, ViewMaskOfAnAuthor) {
   struct Case {
     uint16_t author;

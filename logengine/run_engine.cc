@@ -1,11 +1,13 @@
 #include "run_engine.h"
 
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "dispatch.h"
@@ -14,6 +16,7 @@
 #include "catalog_choice.h"
 #include "config.h"
 #include "file_services.h"
+#include "fill.h"
 #include "frame.h"
 #include "localize.h"
 #include "progress.h"
@@ -25,6 +28,7 @@
 #include "win.h"
 
 RunCounterTable RunCounters;
+long OwnLogCopies = 0;
 uint8_t AtMode = 0;
 int BatchRun = 0;
 uint8_t CrossRefStyle = 1;
@@ -40,21 +44,9 @@ namespace {
 
 constexpr long kRangeEnd = 99999999;
 
-// A message text with its %s and %d filled in order by args.
-std::string Fill(long id, std::initializer_list<std::string> args) {
-  const std::string text = RlogMessageText(id);
-  std::string out;
-  auto next = args.begin();
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd') && next != args.end()) {
-      out += *next++;
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+// A message text filled in order by args (paths and answers are values,
+// never templates).
+std::string Fill(long id, std::initializer_list<FillArg> args) { return FillTemplate(RlogMessageText(id), args); }
 
 void Note(const std::string& text) { xvt_dm_post_note(text.c_str()); }
 
@@ -209,6 +201,7 @@ RunOutcome Run() {
   for (RunCounterRow* row : {&RunCounters.Read, &RunCounters.Applied, &RunCounters.Errors, &RunCounters.Warnings}) {
     row->fill(0);
   }
+  OwnLogCopies = 0;
   ClearRunErrorCounts();
 
   RunResources run;
@@ -263,6 +256,12 @@ RunOutcome Run() {
   if (OpenRepertoryTables(run) == 0) return out;
   const bool currentIsC = OpenPairedTables() == 1;
 
+  // Nothing is opened for writing until every output is known to leave
+  // the tables, the log and the other outputs alone.
+  if (const std::string refused = RefusedRunOutput(); !refused.empty()) {
+    Note(Fill(kMsgOutputRefused, {refused}));
+    return out;
+  }
   run.textLog = OpenOutput(WithDefault(OptTextLogFile, ".txt"));
   run.applied = OpenOutput(std::string(CurrentLogFile) + ".edt");
   run.errors = OpenOutput(WithDefault(OptErrorFile, ".err"));
@@ -338,6 +337,7 @@ RunOutcome Run() {
           const int32_t runId = record.RlogId;
           ZulFindFullRlog(RunLogTable, &record, 0, kZulEqual);
           record.RlogId = static_cast<int32_t>(nextOwnId++);
+          ++OwnLogCopies;
           if (record.SymptomId < -2000000) record.SymptomId = 0;
           if (record.SymptomId == 0 && foundId > 0) record.SymptomId = foundId;
           record.Comment[0] = '\0';
@@ -380,6 +380,31 @@ RunOutcome Run() {
 }
 
 }  // namespace
+
+std::string RefusedRunOutput() {
+  const std::string log = CurrentLogFile;
+  const std::array<std::string, 4> outputs = {WithDefault(OptTextLogFile, ".txt"), log + ".edt",
+                                              WithDefault(OptErrorFile, ".err"),
+                                              WithDefault(OptStatisticsFile, ".rpt")};
+  // The files the run reads, open or not yet: the log and the current
+  // repertory's tables.
+  std::vector<std::string> read = {log + ".dat", log + ".idx"};
+  const RepertoryDescriptor& rep = CurrentCatalog.Repertory;
+  for (const char* base : {rep.SymptomPath, rep.ChapterPath, rep.ExtractPath, rep.Word1Path, rep.Word2Path,
+                           rep.ViewPath}) {
+    if (*base == '\0') continue;
+    read.push_back(std::string(base) + ".dat");
+    read.push_back(std::string(base) + ".idx");
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    std::vector<std::string> taken = read;
+    for (size_t j = 0; j < outputs.size(); ++j) {
+      if (j != i) taken.push_back(outputs[j]);
+    }
+    if (!ZulOutputPathAllowed(outputs[i], taken)) return outputs[i];
+  }
+  return {};
+}
 
 int ParseRunRange(const char* answer, long* first, long* last) {
   const std::string_view text = answer;

@@ -28,6 +28,9 @@ struct RunCounterTable {
   RunCounterRow Language2{};
 };
 extern RunCounterTable RunCounters;
+// The records the last run copied into the user's own log (0 when it kept
+// none).
+extern long OwnLogCopies;
 
 // Run-mode flags: the conversion to a new edition, and an unattended run
 // (which moves its log into "done" and ends the program).
@@ -66,6 +69,13 @@ inline constexpr long kMsgCancelButton = 45;
 inline constexpr long kMsgLogReadFailed = 9820;   // code
 inline constexpr long kMsgOwnLogIsRunLog = 9821;  // path
 inline constexpr long kMsgBadRange = 9822;        // answer
+inline constexpr long kMsgOutputRefused = 9830;   // path
+
+// The first of the run's outputs (text log, applied records, error file,
+// report) that may not be written because it names a table open now, a
+// file of the log to run or of the current repertory's tables, or another
+// of the outputs; empty when all four may be written.
+std::string RefusedRunOutput();
 
 // Runs CurrentLogFile against CurrentCatalog with the run options; the task
 // of the progress window.

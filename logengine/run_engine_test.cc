@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -265,6 +266,77 @@ TEST_F(RunEngine, CopiesIntoTheOwnLogFromOne) {
   DbCloseFile(log);
 }
 
+TEST_F(RunEngine, KeepsTheCountOfTheCopiesOfEachRun) {
+  struct Case {
+    const char* name;
+    std::vector<RlogRecord> records;
+    int keep;
+    long copies;      // of this run
+    long ownRecords;  // in the own log after it
+    bool asks;        // the run ends with the question
+  };
+  const std::vector<Case> cases = {
+      {"only applied records are copied", {Applies(1), Fails(2), Applies(3), Skipped(4)}, 1, 2, 2, true},
+      {"a later run counts its own", {Applies(4)}, 1, 1, 3, false},
+      {"nothing applied", {Applies(1), Fails(5)}, 1, 0, 3, true},
+      {"no own log asked for", {Applies(5)}, 0, 0, 3, false},
+  };
+  const std::string own = std::string(NetLogFileDir) + "\\SREP";
+  OwnLogCopies = 99;  // left by an earlier run
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(std::string(CurrentLogFile) + ".dat");
+    fs::remove(std::string(CurrentLogFile) + ".idx");
+    WriteLog(c.records);
+    OptKeepOwnLog = c.keep;
+    Run(c.asks ? kit::Script().Ask(2) : kit::Script());
+    EXPECT_EQ(OwnLogCopies, c.copies);
+    const ZulHandle log = ZulOpenRlog(own.c_str(), 0, 1);
+    ASSERT_NE(log, 0u);
+    EXPECT_EQ(DbCountEntries(log), c.ownRecords);
+    DbCloseFile(log);
+  }
+}
+
+TEST_F(RunEngine, AnOutputNamedLikeATableOrAnotherOutputStopsTheSetUp) {
+  struct Case {
+    const char* name;
+    char* option;
+    std::string path;
+  };
+  const std::string log = CurrentLogFile;
+  const std::string symptoms = CurrentCatalog.Repertory.SymptomPath;
+  std::string upper = log;
+  std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+  const Case cases[] = {
+      {"text log on the log's data file", OptTextLogFile, log + ".dat"},
+      {"error file on the log's index, in other case", OptErrorFile, upper + ".IDX"},
+      {"error file on a table of the repertory", OptErrorFile, symptoms + ".dat"},
+      {"report on the applied-records file", OptStatisticsFile, log + ".edt"},
+      {"text log through \"..\"", OptTextLogFile, (dir_ / "own" / ".." / "symptom.idx").string()},
+      {"two outputs with one name", OptTextLogFile, log + ".err"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* ext : {".dat", ".idx", ".txt", ".edt", ".err", ".rpt"}) fs::remove(log + ext);
+    WriteLog({Applies(1), Applies(2)});
+    const auto logSize = fs::file_size(log + ".dat");
+    const auto symptomSize = fs::file_size(symptoms + ".dat");
+    OptTextLogFile[0] = OptErrorFile[0] = OptStatisticsFile[0] = '\0';
+    std::snprintf(c.option, kRunPathRoom, "%s", c.path.c_str());
+    Run();
+    EXPECT_TRUE(Shown("note: The file " + c.path + " cannot be written.")) << ::testing::PrintToString(lines_);
+    EXPECT_EQ(fs::file_size(log + ".dat"), logSize);
+    EXPECT_EQ(fs::file_size(symptoms + ".dat"), symptomSize);
+    for (const char* ext : {".txt", ".edt", ".err", ".rpt"}) EXPECT_FALSE(fs::exists(log + ext)) << ext;
+    EXPECT_EQ(RunCounters.Read[kRunTotalSlot], 0);
+    const ZulHandle table = ZulOpenRlog(CurrentLogFile, 0, 1);
+    EXPECT_EQ(DbCountEntries(table), 2);
+    DbCloseFile(table);
+  }
+  OptTextLogFile[0] = OptErrorFile[0] = OptStatisticsFile[0] = '\0';
+}
+
 TEST_F(RunEngine, NeverCopiesIntoTheLogBeingRead) {
   // The own log's name differs in case only: the same files.
   fs::path runLog = dir_ / "own" / "srep";
@@ -373,6 +445,129 @@ TEST_F(RunEngine, BatchRunMovesOnlyALogThatEnded) {
     }
     EXPECT_TRUE(run_test::ProgramEnded());
   }
+}
+
+TEST_F(RunEngine, BatchRunThatStopsLeavesItsLogAndEndsTheProgram) {
+  fs::create_directory(dir_ / "done");
+  const std::string extracts = CurrentCatalog.Repertory.ExtractPath;
+  const std::string ownFolder = NetLogFileDir;
+  const std::string missingTable = (dir_ / "noextract").string();
+  const std::string nowhere = (dir_ / "nowhere").string();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string shown;
+    bool asks;
+  };
+  const std::vector<Case> cases = {
+      {"a table of the repertory cannot be opened",
+       [&] { std::snprintf(CurrentCatalog.Repertory.ExtractPath, 101, "%s", missingTable.c_str()); },
+       "note: The table " + missingTable + " cannot be opened", false},
+      {"the own log can be neither opened nor created",
+       [&] {
+         OptKeepOwnLog = 1;
+         std::snprintf(NetLogFileDir, sizeof NetLogFileDir, "%s", nowhere.c_str());
+       },
+       "note: The log " + nowhere + "\\SREP cannot be opened", false},
+      {"the log cannot be read to its end",
+       [this] {
+         onProgress_ = [] {
+           if (RunLogTable != 0 && RunCounters.Read[kRunTotalSlot] == 2) DbCloseFile(RunLogTable);
+         };
+       },
+       "ask: The run found 1 errors.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::snprintf(CurrentCatalog.Repertory.ExtractPath, 101, "%s", extracts.c_str());
+    std::snprintf(NetLogFileDir, sizeof NetLogFileDir, "%s", ownFolder.c_str());
+    OptKeepOwnLog = 0;
+    onProgress_ = {};
+    for (const char* file : {"run.dat", "run.idx", "run.rpt"}) fs::remove(dir_ / file);
+    // The end of the previous batch closed the message table with the program.
+    if (MessageTable == 0) MessageTable = MsgOpen(messages_.c_str(), 0, 1);
+    WriteLog({Skipped(1), Skipped(2), Skipped(3)});
+    c.arrange();
+    BatchRun = 1;
+    Run(c.asks ? kit::Script().Ask(2) : kit::Script());
+    BatchRun = 0;
+    EXPECT_TRUE(Shown(c.shown)) << ::testing::PrintToString(lines_);
+    EXPECT_FALSE(Shown("note: The log was applied without errors."));
+    EXPECT_EQ(Shown("ask:"), c.asks);
+    for (const char* file : {"run.dat", "run.idx"}) {
+      EXPECT_TRUE(fs::exists(dir_ / file)) << file;
+      EXPECT_FALSE(fs::exists(dir_ / "done" / file)) << file;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "run.rpt"));
+    EXPECT_TRUE(Started().empty());
+    EXPECT_TRUE(run_test::ProgramEnded());
+  }
+  std::snprintf(CurrentCatalog.Repertory.ExtractPath, 101, "%s", extracts.c_str());
+  std::snprintf(NetLogFileDir, sizeof NetLogFileDir, "%s", ownFolder.c_str());
+}
+
+// The report of a real run of a log that mixes applied, refused, warned,
+// skipped and unknown records, line by line.
+TEST_F(RunEngine, ReportOfAMixedRun) {
+  WriteLog({
+      Applies(1),                                                          // 3 applied
+      Fails(2),                                                            // 3 error 2736
+      Applies(3),                                                          // 3 applied
+      fixture::Record(3, {"0", kAnxiety, "calc", "bog", "300"}, 0, 5, 4),  // 3 error 2654
+      Warns(5),                                                            // 4 warning 2652
+      // A missing entry writes a kind-2 entry but refuses the record:
+      // an error of the run, listed among the warning messages.
+      fixture::Record(2, {"0", kAnxiety, "bell", "kent", "2"}, 0, 5, 6),  // 2 error 2738
+      fixture::Record(2, {"0", kAnxiety, "acon", "kent", "3"}, 0, 5, 7),  // 2 applied
+      Skipped(8),                                                          // 3 read only
+      fixture::Record(10, {"0", kAnxiety}, 0, 5, 9),                       // 10 warning 2652
+      fixture::Record(25, {"0", kAnxiety}, 0, 5, 10),                      // total only, error 2651
+      fixture::Record(1, {"0", kAnxiety, "calc", "kent", "1", "-3"}, 0, 5, 11),  // 1 error 2654
+  });
+  Run(kit::Script().Ask(1));
+  EXPECT_TRUE(Shown("ask: The run found 5 errors. Show the error file? -> 1"));
+  EXPECT_EQ(Started(), (std::vector<std::string>{Viewer(".err"), Viewer(".rpt")}));
+  EXPECT_EQ(Count(Output(".edt"), "APPLIED"), 3u);
+
+  std::vector<std::string> lines;
+  std::istringstream report(Output(".rpt"));
+  for (std::string line; std::getline(report, line);) lines.push_back(line);
+  const std::vector<std::string> expected = {
+      "                                        \t    Read\t Applied\t  Errors\tWarnings",
+      "Degree changed                          \t       1\t       0\t       1\t       0",
+      "Remedy deleted                          \t       2\t       1\t       1\t       0",
+      "Remedy added                            \t       5\t       2\t       2\t       0",
+      "Note                                    \t       1\t       0\t       0\t       1",
+      "Cross-reference A                       \t       0\t       0\t       0\t       0",
+      "Cross-reference B                       \t       0\t       0\t       0\t       0",
+      "Renamed                                 \t       0\t       0\t       0\t       0",
+      "Sibling                                 \t       0\t       0\t       0\t       0",
+      "Child                                   \t       0\t       0\t       0\t       0",
+      "Symptom deleted                         \t       1\t       0\t       0\t       1",
+      "Moved                                   \t       0\t       0\t       0\t       0",
+      "Split                                   \t       0\t       0\t       0\t       0",
+      "Merged                                  \t       0\t       0\t       0\t       0",
+      "Link added                              \t       0\t       0\t       0\t       0",
+      "Link deleted                            \t       0\t       0\t       0\t       0",
+      "Relation added                          \t       0\t       0\t       0\t       0",
+      "Relation deleted                        \t       0\t       0\t       0\t       0",
+      "Marks                                   \t       0\t       0\t       0\t       0",
+      "Total                                   \t      11\t       3\t       5\t       2",
+      "",
+      "",
+      "Warning messages",
+      "",
+      "Not applied by this version                                                     :      2",
+      "No such entry                                                                   :      1",
+      "",
+      "",
+      "Error messages",
+      "",
+      "Remedy unknown                                                                  :      1",
+      "Degree out of range                                                             :      2",
+      "Unknown operation                                                               :      1",
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,6 +200,24 @@ TEST_F(RunOptionsTest, OkStoresTheControlsAndStartsTheModesRun) {
   EXPECT_STREQ(OptErrorFile, "\\data\\log\\KNT.err");  // a cancelled box keeps the edit
   EXPECT_STREQ(OptTextLogFile, "\\out\\left.txt");
   EXPECT_EQ(RunsStarted, (std::vector<std::string>{"log \\data\\log\\KNT"}));
+  EXPECT_EQ(kit::HeadlessLinesLeft(), 0u);
+}
+
+TEST_F(RunOptionsTest, OkRefusesAnOutputNamedLikeTheLogAndStaysOpen) {
+  RunOptionsRegisterResources();
+  Use(kit::Script());
+  ASSERT_EQ(InitRunOptions(2), 1);
+  Lines.clear();
+  // The log's data file, in other case, as the text log: the first OK is
+  // refused, the dialog stays and its Cancel ends it without a run.
+  Use(kit::Script().Dialog(kLogPrefsDlgRes, {{Action::Set, kPrefsTextLogFile, "\\DATA\\LOG\\knt.dat"},
+                                             {Action::Press, kPrefsOk},
+                                             {Action::Press, kPrefsCancel}}));
+  xvt_dlg_create_res(WD_MODAL, kLogPrefsDlgRes, EM_ALL, LogPrefsDlgHandler, 2);
+  EXPECT_EQ(std::count_if(Lines.begin(), Lines.end(), [](const std::string& l) { return l.starts_with("note:"); }),
+            1)
+      << ::testing::PrintToString(Lines);
+  EXPECT_TRUE(RunsStarted.empty());
   EXPECT_EQ(kit::HeadlessLinesLeft(), 0u);
 }
 

@@ -1,4 +1,5 @@
 #include "run_report.h"
+#include "run_engine.h"
 
 #include <cstdio>
 #include <memory>
@@ -53,6 +54,10 @@ int SlotOf(unsigned operation) {
 
 void WriteRlogReport(const char* path, int mode) {
   DbVirtualClose(2);
+  if (!ZulOutputPathAllowed(path)) {
+    xvt_dm_post_note(RlogFormat(RlogMessageText(kMsgOutputRefused), path).c_str());
+    return;
+  }
   // A stored path ("..\log\KENT.rpt"), opened through the file layer.
   File f = WinOpenFile(path, "w");
   if (!f) {

@@ -101,7 +101,9 @@ const char* const kOperationNames[] = {"Change remedy degree",
                                        "Set symptom marks",
                                        "Total"};
 
-TEST_F(RunReportTest, RunReportOfAMixedRun) {
+// The run report in the program's own texts; RunEngine.ReportOfAMixedRun
+// has the report of a real run.
+TEST_F(RunReportTest, RunReportRowsAndMessageSections) {
   // Operation 3: 4 read, 2 applied, 1 error, 1 warning; operation 10: 2
   // read, 2 applied.
   RunCounters.Read[2] = 4;
@@ -120,23 +122,39 @@ TEST_F(RunReportTest, RunReportOfAMixedRun) {
   const fs::path report = dir_ / "run.rpt";
   WriteRlogReport(report.c_str(), kReportRun);
 
-  std::vector<std::string> expected = {Label(" ") + "\t    Read\t Applied\t  Errors\tWarnings"};
-  for (int i = 0; i < 19; ++i) {
-    char row[160];
-    std::snprintf(row, sizeof row, "%s\t%8ld\t%8ld\t%8ld\t%8ld", Label(kOperationNames[i]).c_str(),
-                  RunCounters.Read[i], RunCounters.Applied[i], RunCounters.Errors[i], RunCounters.Warnings[i]);
-    expected.push_back(row);
-  }
-  char warning[120], error[120];
-  std::snprintf(warning, sizeof warning, "%-80.80s: %6d", "Read", 1);
-  std::snprintf(error, sizeof error, "%-80.80s: %6d", "Symptom not found", 1);
-  for (const std::string& line : {std::string(), std::string(), std::string("Warning messages"), std::string(),
-                                  std::string(warning), std::string(), std::string(), std::string("Error messages"),
-                                  std::string(), std::string(error)}) {
-    expected.push_back(line);
-  }
+  const std::vector<std::string> expected = {
+      "                                        \t    Read\t Applied\t  Errors\tWarnings",
+      "Change remedy degree                    \t       0\t       0\t       0\t       0",
+      "Delete remedy                           \t       0\t       0\t       0\t       0",
+      "Add remedy                              \t       4\t       2\t       1\t       1",
+      "Change note                             \t       0\t       0\t       0\t       0",
+      "Change cross-reference A                \t       0\t       0\t       0\t       0",
+      "Change cross-reference B                \t       0\t       0\t       0\t       0",
+      "Rename symptom                          \t       0\t       0\t       0\t       0",
+      "Insert sibling symptom                  \t       0\t       0\t       0\t       0",
+      "Insert child symptom                    \t       0\t       0\t       0\t       0",
+      "Delete symptom                          \t       2\t       2\t       0\t       0",
+      "Copy or move symptoms                   \t       0\t       0\t       0\t       0",
+      "Split symptom                           \t       0\t       0\t       0\t       0",
+      "Merge first child into symptom          \t       0\t       0\t       0\t       0",
+      "Add multimedia link                     \t       0\t       0\t       0\t       0",
+      "Delete multimedia link                  \t       0\t       0\t       0\t       0",
+      "Add symptom relation                    \t       0\t       0\t       0\t       0",
+      "Remove symptom relation                 \t       0\t       0\t       0\t       0",
+      "Set symptom marks                       \t       0\t       0\t       0\t       0",
+      "Total                                   \t       6\t       4\t       1\t       1",
+      "",
+      "",
+      "Warning messages",
+      "",
+      "Read                                                                            :      1",
+      "",
+      "",
+      "Error messages",
+      "",
+      "Symptom not found                                                               :      1",
+  };
   EXPECT_EQ(Lines(report), expected);
-  EXPECT_EQ(Lines(report)[3], Label("Add remedy") + "\t       4\t       2\t       1\t       1");
 }
 
 TEST_F(RunReportTest, LongMessageTextIsCutAtEighty) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine_state.h"
+#include "fill.h"
 #include "symptom_records.h"
 
 namespace {
@@ -18,73 +19,29 @@ constexpr size_t kDisplayPathRoom = 2048;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// One value of a template: a number or a text.
-struct Arg {
-  Arg(long n) : isNumber(true), number(n) {}
-  Arg(int n) : isNumber(true), number(n) {}
-  Arg(std::string_view t) : text(t) {}
-  Arg(const std::string& t) : text(t) {}
-  Arg(const char* t) : text(t ? t : "") {}
-  bool isNumber = false;
-  long number = 0;
-  std::string_view text;
-};
-
-// printf-like filling of a template, safe for templates from the message
-// table: each conversion takes the next value and shows it in the value's
-// own form, so a template that asks for more or other values than it is
-// given prints blanks instead of reading past them. Width, precision (texts)
-// and the '-' flag are honoured. Every '\n' of the template becomes CR LF;
-// the values are copied as they are.
-void Put(std::string& out, std::string_view tmpl, std::initializer_list<Arg> args = {}) {
-  const Arg* next = args.begin();
-  for (size_t i = 0; i < tmpl.size(); ++i) {
-    const char c = tmpl[i];
+// A template filled by the one template filler (a message of the table may
+// ask for more or other values than it is given). Every '\n' of the
+// template becomes CR LF; the values are copied as they are.
+void Put(std::string& out, std::string_view tmpl, std::initializer_list<FillArg> args = {}) {
+  std::string lines;
+  for (const char c : tmpl) {
     if (c == '\n') {
-      out += kLineEnd;
-      continue;
+      lines += kLineEnd;
+    } else {
+      lines += c;
     }
-    if (c != '%') {
-      out += c;
-      continue;
-    }
-    size_t j = i + 1;
-    bool left = false;
-    while (j < tmpl.size() && std::strchr("-+ 0#", tmpl[j]) != nullptr) left |= tmpl[j++] == '-';
-    size_t width = 0;
-    while (j < tmpl.size() && IsDigit(tmpl[j]) && width < 1000) width = width * 10 + (tmpl[j++] - '0');
-    size_t precision = std::string_view::npos;
-    if (j < tmpl.size() && tmpl[j] == '.') {
-      precision = 0;
-      ++j;
-      while (j < tmpl.size() && IsDigit(tmpl[j]) && precision < 100000) precision = precision * 10 + (tmpl[j++] - '0');
-    }
-    while (j < tmpl.size() && std::strchr("hlLqjzt", tmpl[j]) != nullptr) ++j;
-    if (j >= tmpl.size()) {  // a lone '%' at the end stands as it is
-      out.append(tmpl.substr(i));
-      return;
-    }
-    if (tmpl[j] == '%') {
-      out += '%';
-      i = j;
-      continue;
-    }
-    std::string value;
-    if (next != args.end()) {
-      value = next->isNumber ? std::to_string(next->number) : std::string(next->text.substr(0, precision));
-      ++next;
-    }
-    const std::string pad(width > value.size() ? width - value.size() : 0, ' ');
-    out += left ? value + pad : pad + value;
-    i = j;
   }
+  out += FillTemplate(lines, args);
 }
 
 // A message cut to its 100 characters, in the listing's language.
 std::string Message(const TextListingSettings& settings, long id) {
   if (settings.messages == 0) return {};
   char buffer[106] = {};
-  return KovraMessage(settings.messages, id, settings.language, buffer);
+  const char* text = KovraMessage(settings.messages, id, settings.language, buffer);
+  // A language without texts lists in the first language's words.
+  if (*text == '\0' && settings.language != 1) text = KovraMessage(settings.messages, id, 1, buffer);
+  return text;
 }
 
 // Decimal value of a field as atoi reads it, kept within a range that no
@@ -107,7 +64,7 @@ std::vector<std::string_view> Levels(std::string_view path) {
   const char* start = path.data();
   const char* last = path.data() + path.size() - 1;
   for (const char* p = start; p <= last; ++p) {
-    if (IsLevelSeparator(p, start, last)) {
+    if (IsLevelSeparator(p, start, last, path.data())) {
       levels.emplace_back(start, static_cast<size_t>(p - start));
       start = p + 2;
       ++p;
@@ -126,6 +83,19 @@ std::string StoragePath(std::span<const std::string_view> levels) {
     path += level;
   }
   return path;
+}
+
+// The line breaks inside values (notes, cross-references) end as the
+// listing's own lines do, so a listing is one kind of text file: a lone LF
+// becomes CR LF, a CR LF stays one.
+std::string WithCrlf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
 }
 
 std::string WithDashes(std::string_view text) {
@@ -366,10 +336,13 @@ std::string ExportLine(const RlogRecord& record, SymptomPlace place, const Entry
 
 }  // namespace
 
-int IsLevelSeparator(const char* position, const char* levelStart, const char* last) {
-  if (position == nullptr || levelStart == nullptr || last == nullptr) return 0;
+int IsLevelSeparator(const char* position, const char* levelStart, const char* last, const char* first) {
+  if (position == nullptr || levelStart == nullptr || last == nullptr || first == nullptr) return 0;
+  if (levelStart < first || position < levelStart || position >= last) return 0;
   if (*position != '-' && *position != '\x02') return 0;
-  if (position <= levelStart || position >= last || position[-1] != ' ' || position[1] != ' ') return 0;
+  // At a level's start the blank before is the one after the previous
+  // separator; the text's first character has none.
+  if (position == first || position[-1] != ' ' || position[1] != ' ') return 0;
   if (position - levelStart < 2 || position + 2 > last) return 1;
   return IsDigit(position[-2]) && IsDigit(position[2]) ? 0 : 1;
 }
@@ -389,12 +362,12 @@ void PrintRlogRecord(std::FILE* listing, std::FILE* exportFile, RlogRecord& reco
   }
   Entry entry(record, own, settings);
   SymptomPlace place;
-  const std::string text = entry.Build(place);
+  const std::string text = WithCrlf(entry.Build(place));
   if (listing != nullptr) {
     std::fwrite(text.data(), 1, text.size(), listing);
   }
   if (record.Operation == 3 && exportFile != nullptr) {
-    const std::string line = ExportLine(record, place, entry);
+    const std::string line = WithCrlf(ExportLine(record, place, entry));
     std::fwrite(line.data(), 1, line.size(), exportFile);
   }
   if (listing != nullptr) std::fflush(listing);

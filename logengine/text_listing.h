@@ -4,8 +4,8 @@
 //
 // Every line, blank and label of an entry is part of the format, since the
 // reader finds fields by position, labels, brackets, quotes and colons.
-// Lines end with CR LF whatever the platform, so open the files in binary
-// mode.
+// Lines end with CR LF whatever the platform, and so do the line breaks
+// inside a value (a note's text); open the files in binary mode.
 #pragma once
 
 #include <cstdio>
@@ -38,5 +38,6 @@ void PrintRlogRecord(std::FILE* listing, std::FILE* exportFile, RlogRecord& reco
 // 1 when the character at position separates two levels of a path in the
 // listing ('-' or 0x02 with a blank on either side, unless it stands
 // between two digits two places away), else 0. levelStart is where the
-// current level begins, last the text's last character.
-int IsLevelSeparator(const char* position, const char* levelStart, const char* last);
+// current level begins, last the text's last character, first its first:
+// a separator may stand at the very start of a level but not of the text.
+int IsLevelSeparator(const char* position, const char* levelStart, const char* last, const char* first);

@@ -34,7 +34,7 @@ std::vector<std::pair<long, std::string>> TestMessages() {
   for (long id = 2610; id <= 2617; ++id) m.emplace_back(id, "kind" + std::to_string(id));
   for (long id : {3114, 3115, 3116, 3118, 3119, 3120, 3209, 3210, 3211, 3212, 3213, 3215, 3224, 3225, 3226,
                   3227, 3253, 3254, 3255, 5511, 5512}) {
-    m.emplace_back(id, "L" + std::to_string(id));
+    m.emplace_back(id, std::string("L").append(std::to_string(id)));  // g++ 12 -O3: no false -Wrestrict
   }
   m.emplace_back(3102, "NameB-list");
   m.emplace_back(2729, "Record number: %ld  date: %s  time: %s  user: %d");
@@ -218,6 +218,9 @@ TEST_F(TextListingTest, LevelsSplitAtSeparatorsButNotBetweenDigits) {
       {"a - 1", "a \n1\n"},
       {"Mind-Anxiety \x02-x", "Mind-Anxiety \x02-x\n"},
       {"x - ", "x \n\n"},
+      {"a - - b", "a \n\nb\n"},  // a separator right at a level's start
+      {"Mind \x02 - Anxiety", "Mind \n\nAnxiety\n"},
+      {"- a - b", "- a \nb\n"},  // none at the text's start
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -237,11 +240,40 @@ TEST(IsLevelSeparator, Positions) {
       {"a + b", 2, 0, 0},        {"12 - 34", 3, 0, 0},    {"1x - 3", 3, 0, 1},  {"x2 - y", 3, 0, 1},
       {"2 \x02 4", 2, 0, 0},     {" - 4", 1, 0, 1},       {"1 - ", 2, 0, 1},    {"1 -", 2, 0, 0},
       {"-", 0, 0, 0},            {"1 - 2 - 3", 6, 5, 1},  {"1 - 2 - 3", 6, 0, 0},
+      // At the very start of a level the blank before is the previous
+      // separator's, and the digits around do not count there.
+      {"a - - b", 4, 4, 1},      {"a \x02 \x02 b", 4, 4, 1}, {"1 - 2 - 3", 6, 6, 1}, {"a - -b", 4, 4, 0},
+      {"a - + b", 4, 4, 0},      {"- b", 0, 0, 0},        {"a - -", 4, 4, 0},
+      // A position before the level's start is none of its separators.
+      {"a - b - c", 2, 4, 0},
   };
   for (const Case& c : cases) {
     const char* text = c.text;
-    EXPECT_EQ(IsLevelSeparator(text + c.at, text + c.levelAt, text + std::strlen(text) - 1), c.expected)
+    EXPECT_EQ(IsLevelSeparator(text + c.at, text + c.levelAt, text + std::strlen(text) - 1, text), c.expected)
         << c.text << " at " << c.at;
+  }
+}
+
+TEST_F(TextListingTest, LineBreaksInsideValuesEndInCrLf) {
+  const std::string L = kLevels;
+  // Written with "\n" alone, as every expectation here: each line break of
+  // the entry, the values' own included, must come out as CR LF.
+  const std::vector<EntryCase> cases = {
+      {"note of two lines", 4, {"0", kPath, "2", "0", "0", "0", "1", "", "first\nsecond"},
+       "Name4 - kind2611   Lg. 0\n" + L + "\n  L3118: 1\nfirst\nsecond\n\n"},
+      {"a CR LF stays one", 4, {"0", kPath, "2", "0", "0", "0", "1", "", "first\r\nsecond\r\n"},
+       "Name4 - kind2611   Lg. 0\n" + L + "\n  L3118: 1\nfirst\nsecond\n\n\n"},
+      {"empty lines and a lone CR", 4, {"0", kPath, "2", "0", "0", "0", "1", "", "\n\na\rb\n"},
+       "Name4 - kind2611   Lg. 0\n" + L + "\n  L3118: 1\n\n\na\rb\n\n\n"},
+      {"previous and new note of a remedy", 4,
+       {"0", kPath, "1", "Acon", "Kent", "2", "0", "old\nnote", "new\nnote"},
+       "Name4: Acon  2 [Kent] (3/0) - kind2613   Lg. 0\n" + L + "\n  L3116: 0\nold\nnote\n\n  L3118: 0\nnew\nnote\n\n"},
+      {"cross-references", 5, {"0", kPath, "0", "old\nref", "new\r\nref\nthree"},
+       "Name5 (3/0)   Lg. 0\n\n" + L + "\n  L3116: 0\nold\nref\n\n  L3118: 0\nnew\nref\nthree\n\n"},
+  };
+  for (const EntryCase& c : cases) {
+    RlogRecord r = Record(c.operation, Fields(c.fields));
+    EXPECT_EQ(Print(r), Crlf(c.expected + Trailer())) << c.what;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "config.h"
 #include "engine_state.h"
 #include "file_services.h"
+#include "fill.h"
 #include "frame.h"
 #include "localize.h"
 #include "progress.h"
@@ -48,7 +49,7 @@ const char kEntryMissing[] = "The repertory %u is not in the catalogue.";
 
 std::string MessageText(long id) {
   char buffer[106];
-  return KovraMessage(MessageTable, id, Language, buffer);
+  return MessageInto(id, buffer);
 }
 
 void Copy(char* to, size_t room, const char* from) { std::snprintf(to, room, "%s", from); }
@@ -122,9 +123,7 @@ void StartRepertoryUpdate(uint16_t number, int batch) {
   CatalogHandle = 0;
   if (!found) {
     // Running on an entry that is not there would write into no repertory.
-    char text[100];
-    std::snprintf(text, sizeof text, kEntryMissing, static_cast<unsigned>(number));
-    xvt_dm_post_error(text);
+    xvt_dm_post_error(FillTemplate(kEntryMissing, {number}).c_str());
     // An unattended job still ends.
     if (batch) ExitApplication();
     return;
@@ -223,9 +222,7 @@ void StartFromDialog(WINDOW dialog) {
   }
   const ZulHandle catalog = ZulOpenCatalog(CatalogCatalogName, 1, 1);
   if (catalog == 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, MessageText(kMsgCannotOpenCatalog).c_str(), KovraError);
-    xvt_dm_post_error(text);
+    xvt_dm_post_error(FillTemplate(MessageText(kMsgCannotOpenCatalog), {KovraError}).c_str());
     return;
   }
   CatalogRecord oldEntry, newEntry;
@@ -233,10 +230,7 @@ void StartFromDialog(WINDOW dialog) {
   const bool newFound = FindRepertory(catalog, static_cast<uint16_t>(newNumber), newEntry);
   DbCloseFile(catalog);
   if (!oldFound || !newFound) {
-    char text[100];
-    std::snprintf(text, sizeof text, kEntryMissing,
-                  static_cast<unsigned>(oldFound ? newNumber : oldNumber));
-    xvt_dm_post_error(text);
+    xvt_dm_post_error(FillTemplate(kEntryMissing, {static_cast<unsigned>(oldFound ? newNumber : oldNumber)}).c_str());
     return;
   }
   Copy(OldRepAbbrev, sizeof OldRepAbbrev, oldEntry.CatalogAbbrev);

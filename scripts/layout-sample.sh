@@ -12,6 +12,8 @@ dest=${2:?destination folder}
 zultool="$build/platform/zul/zultool"
 [ -x "$zultool" ] || { echo "layout-sample: no zultool in $build (build first)" >&2; exit 1; }
 
+# The log folder holds what a run of the sample wrote: it starts empty too.
+rm -rf "$dest/log"
 mkdir -p "$dest"/{kalvane/backup,system,data,images,log,cases,patient,backup,video}
 
 # Tables are made afresh from their text sources, so a layout is always the
@@ -38,6 +40,9 @@ for rep in vel92 cvel92; do
     if [ -f "$src/$name.txt" ]; then load "$kind" "$dest/data/$rep/$name" "$src/$name.txt"; fi
   done
 done
+
+# The user's own log of the sample repertory, for the main road.
+if [ -f "$here/sample/log/SVEL92.txt" ]; then load rlog "$dest/log/SVEL92" "$here/sample/log/SVEL92.txt"; fi
 
 # The program, its settings and the stand-ins of the external programs.
 [ -x "$build/app/kalvane" ] && cp "$build/app/kalvane" "$dest/kalvane/"

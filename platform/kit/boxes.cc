@@ -38,15 +38,25 @@ void FillSpec(FILE_SPEC* fs, const std::string& path) {
   std::snprintf(fs->name, sizeof fs->name, "%s", name.c_str());
 }
 
-FL_STATUS FileBox(bool save, FILE_SPEC* fs, const char* prompt) {
+FL_STATUS FileBox(bool save, FILE_SPEC* fs, const char* prompt,
+                  const std::vector<KIT_FILE_FILTER>& filters) {
   if (fs == nullptr) return FL_BAD;
   KeepFolder keep;
   std::string path;
-  const FL_STATUS status = Current().FileBox(save, Text(prompt), fs->dir.path, fs->name, fs->type,
+  const FL_STATUS status = Current().FileBox(save, Text(prompt), fs->dir.path, fs->name, filters,
                                              &path);
   if (status == FL_OK) FillSpec(fs, path);
   return status;
 }
+
+// The files of the spec's type, then any file.
+std::vector<KIT_FILE_FILTER> TypeFilters(const FILE_SPEC* fs) {
+  if (fs == nullptr || fs->type[0] == '\0') return {};
+  return {{"", {std::string("*.") + std::string(fs->type, strnlen(fs->type, sizeof fs->type))}},
+          {"", {"*"}}};
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
@@ -82,11 +92,41 @@ void xvt_dm_post_fatal_exit(const char* text) {
 }
 
 FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fs, const char* prompt) {
-  return FileBox(false, fs, prompt);
+  return FileBox(false, fs, prompt, TypeFilters(fs));
 }
 
 FL_STATUS xvt_dm_post_file_save(FILE_SPEC* fs, const char* prompt) {
-  return FileBox(true, fs, prompt);
+  return FileBox(true, fs, prompt, TypeFilters(fs));
+}
+
+FL_STATUS kit_dm_post_file_open_filtered(FILE_SPEC* fs, const char* prompt,
+                                         const std::vector<KIT_FILE_FILTER>& filters) {
+  return FileBox(false, fs, prompt, filters);
+}
+
+FL_STATUS kit_dm_post_file_save_filtered(FILE_SPEC* fs, const char* prompt,
+                                         const std::vector<KIT_FILE_FILTER>& filters) {
+  return FileBox(true, fs, prompt, filters);
+}
+
+std::string kit_file_filter_label(const KIT_FILE_FILTER& filter) {
+  // Filter texts often list their patterns themselves ("Logs (*.dat;*.da1)"):
+  // that list goes, the patterns are given once, in one form.
+  std::string_view text = filter.text;
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  if (!text.empty() && text.back() == ')') {
+    if (const size_t open = text.rfind('('); open != std::string_view::npos) text = text.substr(0, open);
+  }
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  std::string patterns;
+  for (const std::string& pattern : filter.patterns) {
+    if (pattern.empty()) continue;
+    if (!patterns.empty()) patterns += ' ';
+    patterns += pattern;
+  }
+  if (text.empty() || patterns.empty()) return text.empty() ? patterns : std::string(text);
+  return std::string(text) + " (" + patterns + ")";
 }
 
 FL_STATUS xvt_dm_post_folder_browse(const char* title, char* path, long size) {

@@ -102,10 +102,18 @@ TEST_F(Boxes, UnansweredBoxesFailTheRunNamingThem) {
   };
   char buf[8] = "";
   FILE_SPEC fs{};
+  FILE_SPEC typed{};
+  std::strcpy(typed.type, "dat");
   const Case cases[] = {
       {"ask", [] { xvt_dm_post_ask("A", "B", nullptr, "Which?"); }, "unanswered: ask: Which\\?"},
       {"prompt", [&] { xvt_dm_post_string_prompt("Name", buf, sizeof buf); }, "unanswered: prompt: Name"},
       {"file", [&] { xvt_dm_post_file_open(&fs, "Log"); }, "unanswered: file: Log"},
+      {"typed", [&] { xvt_dm_post_file_open(&typed, "Log"); }, "unanswered: file: Log \\[\\*\\.dat; \\*\\]"},
+      {"filtered",
+       [&] {
+         kit_dm_post_file_save_filtered(&fs, "Out", {{"Log files", {"*.dat", "*.da1"}}, {"All", {"*.*"}}});
+       },
+       "unanswered: file save: Out \\[Log files \\(\\*\\.dat \\*\\.da1\\); All \\(\\*\\.\\*\\)\\]"},
       {"save", [&] { xvt_dm_post_file_save(&fs, "Out"); }, "unanswered: file save: Out"},
       {"folder", [&] { xvt_dm_post_folder_browse("Dir", buf, sizeof buf); }, "unanswered: folder: Dir"},
       {"system", [] { MessageBoxA(nullptr, "Sure?", "T", MB_YESNO); }, "unanswered: system: Sure\\?"},
@@ -116,6 +124,22 @@ TEST_F(Boxes, UnansweredBoxesFailTheRunNamingThem) {
     Use(kit::Script().Menu(1009));
     EXPECT_EXIT(c.show(), ::testing::ExitedWithCode(2), c.says);
   }
+}
+
+TEST(FileFilters, ShowEveryPatternOnce) {
+  struct Case {
+    KIT_FILE_FILTER filter;
+    const char* label;
+  };
+  const Case cases[] = {
+      {{"Log files", {"*.dat", "*.da1"}}, "Log files (*.dat *.da1)"},
+      {{"Log files (*.dat;*.da1)", {"*.dat", "*.da1"}}, "Log files (*.dat *.da1)"},
+      {{"  Reports  ", {"*.rpt"}}, "Reports (*.rpt)"},
+      {{"(*.*)", {"*.*"}}, "*.*"},
+      {{"", {"*.dat", "", "*.da1"}}, "*.dat *.da1"},
+      {{"All", {}}, "All"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kit_file_filter_label(c.filter), c.label) << c.filter.text;
 }
 
 TEST_F(Boxes, FatalExitUnwindsAndEnds) {

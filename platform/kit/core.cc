@@ -17,8 +17,11 @@ struct State {
   uintptr_t next = 16;
   uintptr_t task = 0;
   uintptr_t focus = 0;
+  uintptr_t active = 0;    // the top-level window last told E_FOCUS 1
   bool running = false;
   bool quitting = false;
+  bool asking_quit = false;  // a quit query that only asks runs
+  bool quit_granted = false;
   uintptr_t creating = 0;  // the window whose E_CREATE runs (innermost)
   std::map<long, long> app_attrs;
 };
@@ -114,6 +117,7 @@ void Destroy(uintptr_t handle) {
   Current().Destroyed(*obj);
   for (uintptr_t ctl : obj->controls) S().objs.erase(ctl);
   if (S().focus == handle) S().focus = 0;
+  if (S().active == handle) S().active = 0;
   for (uintptr_t ctl : obj->controls) {
     if (S().focus == ctl) S().focus = 0;
   }
@@ -255,6 +259,61 @@ void SendCommand(MENU_TAG tag) {
   Deliver(S().task, ev);
 }
 
+void SendSize(uintptr_t handle) {
+  Obj* obj = FindHandle(handle);
+  if (obj == nullptr || obj->kind == ObjKind::Control) return;
+  EVENT ev;
+  ev.type = E_SIZE;
+  ev.v.width = static_cast<short>(obj->rect.right - obj->rect.left);
+  ev.v.height = static_cast<short>(obj->rect.bottom - obj->rect.top);
+  Deliver(handle, ev);
+}
+
+void UserActivated(uintptr_t handle, bool active) {
+  Obj* obj = FindHandle(handle);
+  if (obj == nullptr || obj->kind == ObjKind::Control || obj->destroying) return;
+  EVENT ev;
+  ev.type = E_FOCUS;
+  if (!active) {
+    if (S().active != handle) return;
+    S().active = 0;
+    ev.v.focus.active = FALSE;
+    Deliver(handle, ev);
+    return;
+  }
+  if (S().active == handle) return;
+  const uintptr_t former = S().active;
+  S().active = handle;
+  if (TopOf(FindHandle(S().focus)) != obj) S().focus = handle;
+  if (former != 0) {
+    ev.v.focus.active = FALSE;
+    Deliver(former, ev);
+  }
+  ev.v.focus.active = TRUE;
+  Deliver(handle, ev);
+}
+
+bool AskQuit() {
+  if (!S().running || S().quitting || S().task == 0 || S().asking_quit) return false;
+  S().asking_quit = true;
+  S().quit_granted = false;
+  EVENT ev;
+  ev.type = E_QUIT;
+  ev.v.query = TRUE;
+  Deliver(S().task, ev);
+  S().asking_quit = false;
+  return S().quit_granted && !S().quitting;
+}
+
+Obj* FindByResId(int res_id) {
+  if (res_id == 0) return Task();
+  for (auto it = S().objs.rbegin(); it != S().objs.rend(); ++it) {
+    Obj& obj = *it->second;
+    if (obj.kind == ObjKind::TopLevel && obj.res_id == res_id && !obj.destroying) return &obj;
+  }
+  return nullptr;
+}
+
 void SendChar(uintptr_t handle, int ch) {
   Obj* top = TopOf(FindHandle(handle));
   if (top == nullptr) return;
@@ -287,8 +346,8 @@ void InstallBackend(std::unique_ptr<Backend> backend) {
 void ResetState() {
   State& s = S();
   s.objs.clear();
-  s.task = s.focus = s.creating = 0;
-  s.running = s.quitting = false;
+  s.task = s.focus = s.active = s.creating = 0;
+  s.running = s.quitting = s.asking_quit = s.quit_granted = false;
   s.app_attrs.clear();
 }
 
@@ -350,7 +409,20 @@ void xvt_app_destroy() {
   if (BackendSlot()) BackendSlot()->Wake();
 }
 
-void xvt_app_allow_quit() { xvt_app_destroy(); }
+void xvt_app_allow_quit() {
+  if (S().asking_quit) {
+    S().quit_granted = true;
+    return;
+  }
+  xvt_app_destroy();
+}
+
+BOOLEAN kit_request_quit() {
+  // A handler may end the program itself rather than grant the query.
+  if (!AskQuit()) return S().running && S().quitting ? TRUE : FALSE;
+  xvt_app_destroy();
+  return TRUE;
+}
 
 void xvt_app_process_pending_events() {
   if (BackendSlot()) BackendSlot()->ProcessPending();
@@ -521,6 +593,7 @@ void xvt_scr_set_focus_vobj(WINDOW win) {
   S().focus = handle;
   Current().FocusSet(*obj);
   if (changed && new_top != nullptr) {
+    S().active = new_top->handle;
     EVENT ev;
     ev.type = E_FOCUS;
     ev.v.focus.active = TRUE;
@@ -608,8 +681,11 @@ long xvt_vobj_get_attr(WINDOW win, long attr) {
       return attr == ATTR_SCREEN_WIDTH ? screen.right - screen.left : screen.bottom - screen.top;
     }
     case ATTR_SCREEN_HRES:
-    case ATTR_SCREEN_VRES:
-      return 96;
+    case ATTR_SCREEN_VRES: {
+      // 96 unless another was set (a test of the scaling); never 0.
+      const auto it = S().app_attrs.find(attr);
+      return it != S().app_attrs.end() && it->second > 0 ? it->second : 96;
+    }
     case ATTR_KIT_VERSION:
       return 4;
     case ATTR_TASK_WINDOW:

@@ -127,7 +127,8 @@ class Backend {
   virtual void Fatal(const std::string& text) = 0;
   // open or save; answers FL_* and fills path (native) on FL_OK.
   virtual FL_STATUS FileBox(bool save, const std::string& prompt, const std::string& dir,
-                            const std::string& name, const std::string& type,
+                            const std::string& name,
+                            const std::vector<KIT_FILE_FILTER>& filters,
                             std::string* path) = 0;
   virtual FL_STATUS FolderBox(const std::string& title, const std::string& start,
                               std::string* path) = 0;
@@ -142,6 +143,11 @@ class Backend {
 
   virtual RCT Screen() = 0;
   virtual long NativeHandle(Obj& obj) = 0;
+  // The dialog font's average character width and height in pixels.
+  struct FontBase {
+    int width, height;
+  };
+  virtual FontBase DialogFont() = 0;
 };
 
 // ---- core services for the back-ends ----------------------------------
@@ -160,6 +166,18 @@ void SendSimple(uintptr_t handle, EVENT_TYPE type);
 void SendControl(Obj& ctl, bool dbl_click);
 void SendCommand(MENU_TAG tag);
 void SendChar(uintptr_t handle, int ch);
+// E_SIZE with the size of the window's client rectangle (already updated).
+void SendSize(uintptr_t handle);
+// The user activated (or left) a top-level window. It gets E_FOCUS unless
+// it already heard that it is the active one; the window it takes over
+// from hears E_FOCUS 0 first. An activated window takes the focus.
+void UserActivated(uintptr_t handle, bool active);
+// Sends the task window a quit query and answers whether its handler
+// granted it, without ending anything (the caller ends the application).
+bool AskQuit();
+// The newest top-level window alive with resource id res_id; the task
+// window for 0.
+Obj* FindByResId(int res_id);
 bool AppRunning();
 bool AppQuitting();
 // Back-end in use; chosen from the environment on first use.

@@ -40,14 +40,9 @@ class Headless final : public Backend {
         continue;
       }
       const Script::Line* line = Head();
-      if (line != nullptr && (line->kind == Script::Line::Menu || line->kind == Script::Line::Key)) {
+      if (line != nullptr && IsIdleLine(line->kind)) {
         ++next_;
-        if (line->kind == Script::Line::Menu) {
-          SendCommand(line->id);
-        } else {
-          WINDOW focus = xvt_scr_get_focus_vobj();
-          SendChar(reinterpret_cast<uintptr_t>(focus), line->id);
-        }
+        RunIdleLine(*line);
         continue;
       }
       if (Obj* dialog = FindHandle(modal_handle)) {
@@ -161,9 +156,17 @@ class Headless final : public Backend {
   void Fatal(const std::string& text) override { Print("fatal: " + text); }
 
   FL_STATUS FileBox(bool save, const std::string& prompt, const std::string&, const std::string&,
-                    const std::string&, std::string* path) override {
+                    const std::vector<KIT_FILE_FILTER>& filters, std::string* path) override {
     const Script::Line* line = Take(Script::Line::File);
-    if (line == nullptr) Fail(std::string("unanswered: file") + (save ? " save" : "") + ": " + prompt);
+    if (line == nullptr) {
+      std::string offered;
+      for (const KIT_FILE_FILTER& filter : filters) {
+        offered += offered.empty() ? " [" : "; ";
+        offered += kit_file_filter_label(filter);
+      }
+      if (!offered.empty()) offered += ']';
+      Fail(std::string("unanswered: file") + (save ? " save" : "") + ": " + prompt + offered);
+    }
     if (line->fail) return FL_BAD;
     if (line->cancel) return FL_CANCEL;
     *path = Absolute(line->text);
@@ -206,10 +209,57 @@ class Headless final : public Backend {
   void Trace(std::string_view line) override { Print(std::string(line)); }
   bool SavePng(Obj&, const std::string&) override { return false; }
   RCT Screen() override { return RCT{0, 0, 768, 1024}; }
+  FontBase DialogFont() override { return {6, 13}; }
   long NativeHandle(Obj& obj) override { return static_cast<long>(obj.handle); }
 
  private:
   const Script::Line* Head() const { return next_ < lines_.size() ? &lines_[next_] : nullptr; }
+
+  // Lines that act on their own once the program waits.
+  static bool IsIdleLine(Script::Line::Kind kind) {
+    switch (kind) {
+      case Script::Line::Menu:
+      case Script::Line::Key:
+      case Script::Line::Quit:
+      case Script::Line::Size:
+      case Script::Line::Focus:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void RunIdleLine(const Script::Line& line) {
+    switch (line.kind) {
+      case Script::Line::Menu:
+        SendCommand(line.id);
+        break;
+      case Script::Line::Key:
+        SendChar(reinterpret_cast<uintptr_t>(xvt_scr_get_focus_vobj()), line.id);
+        break;
+      case Script::Line::Quit:
+        Print(kit_request_quit() ? "quit: granted" : "quit: refused");
+        break;
+      case Script::Line::Size: {
+        Obj* win = Named(line);
+        win->rect.right = static_cast<short>(win->rect.left + line.width);
+        win->rect.bottom = static_cast<short>(win->rect.top + line.height);
+        SendSize(win->handle);
+        break;
+      }
+      case Script::Line::Focus:
+        UserActivated(Named(line)->handle, true);
+        break;
+      default:
+        break;
+    }
+  }
+
+  Obj* Named(const Script::Line& line) {
+    Obj* win = FindByResId(line.id);
+    if (win == nullptr) Fail("no window " + std::to_string(line.id) + ": " + line.source);
+    return win;
+  }
 
   const Script::Line* Take(Script::Line::Kind kind) {
     const Script::Line* line = Head();

@@ -70,7 +70,8 @@ enum EVENT_TYPE {
   E_CLOSE,      // the close box; the handler decides
   E_COMMAND,    // menu item or accelerator: v.cmd.tag
   E_CONTROL,    // v.ctl.id, v.ctl.dbl_click for lists
-  E_QUIT,       // v.query: 1 asks leave (xvt_app_allow_quit), 0 means quit now
+  E_QUIT,       // v.query: 1 asks leave (xvt_app_allow_quit), 0 means quit now;
+                // the desktop's request to quit comes as a query
   E_USER,       // v.user.id, v.user.ptr
   E_HELP,       // v.help.tag
   E_UPDATE,     // redraw: v.update.rct
@@ -79,7 +80,8 @@ enum EVENT_TYPE {
   E_MOUSE_UP,
   E_FOCUS,      // v.focus.active: the window got (1) or lost (0) the focus
   E_ACTIVATE,   // the application became active (v.activate.active 1) or not
-  E_SIZE,
+  E_SIZE,       // v.width, v.height: the new client size after the user (or the
+                // window system) resized or maximized a top-level window
 };
 
 enum CONTROL_KIND {
@@ -203,7 +205,10 @@ void xvt_res_register_accel(int id, const std::vector<KIT_ACCEL_RES>& keys);
 // The menu bar id the task window takes and the accelerator table it uses.
 constexpr int KIT_TASK_MENUBAR = 1000;
 constexpr int KIT_TASK_ACCEL = 9001;
-// Dialog units to pixels (fixed, as the back-ends share them).
+// Dialog units to pixels, from the dialog font of the back-end in use: a
+// unit across is a quarter of the font's average character width (that of
+// "A".."Z", "a".."z", rounded), a unit down an eighth of its height.
+// Headless: a 6 by 13 pixel font.
 short kit_du_to_px_h(short du);
 short kit_du_to_px_v(short du);
 
@@ -227,6 +232,10 @@ void xvt_app_create(int argc, char** argv, unsigned long flags, EVENT_HANDLER ta
 void xvt_app_destroy();
 // Grants a quit query (E_QUIT with v.query 1): the application ends.
 void xvt_app_allow_quit();
+// Asks the program to quit as the desktop session does: the task window
+// gets E_QUIT with v.query 1. TRUE when its handler granted it (the
+// application is ending); otherwise the program goes on.
+BOOLEAN kit_request_quit();
 // Lets the interface live during a long operation; may be re-entered from a
 // handler it calls.
 void xvt_app_process_pending_events();
@@ -326,8 +335,26 @@ struct FILE_SPEC {
 };
 enum FL_STATUS { FL_OK = 1, FL_CANCEL, FL_BAD };
 // File boxes start in fs->dir and fill fs; the current folder is kept.
+// Folders and names are the file system's bytes, not texts. These offer
+// the files of fs->type (then any file), or any file when it is empty.
 FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fs, const char* prompt);
 FL_STATUS xvt_dm_post_file_save(FILE_SPEC* fs, const char* prompt);
+// One kind of file a box offers: the text shown for it and its patterns
+// ("*.dat", "*.da1"). A text that ends in its own "(...)" list has it
+// replaced by the patterns.
+struct KIT_FILE_FILTER {
+  std::string text;
+  std::vector<std::string> patterns;
+};
+// The boxes with a choice of kinds, the first one shown at first; fs->type
+// is not used. No kinds: any file.
+FL_STATUS kit_dm_post_file_open_filtered(FILE_SPEC* fs, const char* prompt,
+                                         const std::vector<KIT_FILE_FILTER>& filters);
+FL_STATUS kit_dm_post_file_save_filtered(FILE_SPEC* fs, const char* prompt,
+                                         const std::vector<KIT_FILE_FILTER>& filters);
+// How a kind shows: "Log files (*.dat *.da1)", or the patterns alone when
+// the text is empty (the text alone when there are no patterns).
+std::string kit_file_filter_label(const KIT_FILE_FILTER& filter);
 // Folder browser: path (native or stored form) receives the chosen folder.
 FL_STATUS xvt_dm_post_folder_browse(const char* title, char* path, long size);
 
@@ -477,8 +504,8 @@ constexpr long ATTR_BACK_COLOR = 100;        // a window's background colour
 constexpr long ATTR_KIT_VERSION = 105;
 constexpr long ATTR_SCREEN_HEIGHT = 400;
 constexpr long ATTR_SCREEN_WIDTH = 401;
-constexpr long ATTR_SCREEN_HRES = 402;       // dots per inch, never 0
-constexpr long ATTR_SCREEN_VRES = 403;
+constexpr long ATTR_SCREEN_HRES = 402;       // dots per inch, never 0: 96 unless
+constexpr long ATTR_SCREEN_VRES = 403;       // set on NULL_WIN (tests)
 constexpr long ATTR_EVENT_HOOK = 703;
 constexpr long ATTR_HELP_HOOK = 710;
 constexpr long ATTR_TASK_WINDOW = 10001;
@@ -536,15 +563,21 @@ class Script {
   Script& FolderCancel();
   Script& Menu(MENU_TAG tag);             // once the program is idle
   Script& Key(int ch);                    // to the focused window, when idle
+  // What the desktop and the user do to windows, once idle. A window is
+  // named by its resource id (the newest one alive), 0 for the task window.
+  Script& Quit();                          // the desktop asks the program to quit
+  Script& Size(int res_id, int width, int height);  // the client area resized
+  Script& Focus(int res_id);               // the user activates the window
 
   // The text form; on error answers nothing and tells the line.
   static std::optional<Script> Parse(std::string_view text, std::string* error);
 
   // One answer; source is the text line it came from (for messages).
   struct Line {
-    enum Kind { Dialog, Ask, System, Prompt, File, Folder, Menu, Key } kind = Menu;
-    int id = 0;            // Dialog: resource id; Menu: tag; Key: character;
-                           // Ask/System: button
+    enum Kind { Dialog, Ask, System, Prompt, File, Folder, Menu, Key, Quit, Size, Focus } kind = Menu;
+    int id = 0;            // Dialog, Size, Focus: resource id; Menu: tag;
+                           // Key: character; Ask/System: button
+    int width = 0, height = 0;  // Size
     std::string text = {};  // Prompt, File, Folder: the answer
     bool cancel = false;   // Prompt, File, Folder
     bool fail = false;     // File: the box itself fails

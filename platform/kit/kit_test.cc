@@ -260,6 +260,74 @@ TEST_F(Core, IdleRunsMenusAndKeysThenClosesTheTaskWindow) {
                                  "destroy Inner", "command 32028", "close Task", "destroy Task"));
 }
 
+TEST_F(Core, DesktopAndUserEventsFromTheScript) {
+  // Two modeless dialogs from the task's creation; the task window takes
+  // the focus once created. The user activates Outer (twice: the second
+  // changes nothing) and resizes Inner; the desktop asks to quit twice:
+  // the handler refuses the first, grants the second.
+  static int queries;
+  queries = 0;
+  g_on_event = [](WINDOW win, EVENT* ev) {
+    switch (ev->type) {
+      case E_CREATE:
+        if (Name(win) == "Task") {
+          xvt_dlg_create_res(WD_MODELESS, 500, EM_ALL, Handler, 0);
+          xvt_dlg_create_res(WD_MODELESS, 501, EM_ALL, Handler, 0);
+          g_log.clear();
+        }
+        break;
+      case E_FOCUS:
+        g_log.push_back("focus " + Name(win) + " " + std::to_string(ev->v.focus.active));
+        break;
+      case E_SIZE: {
+        RCT client{};
+        xvt_vobj_get_client_rect(win, &client);
+        g_log.push_back("size " + Name(win) + " " + std::to_string(ev->v.width) + "x" +
+                        std::to_string(ev->v.height) + " client " + std::to_string(client.right) + "x" +
+                        std::to_string(client.bottom));
+        break;
+      }
+      case E_QUIT:
+        g_log.push_back("quit query " + std::to_string(ev->v.query));
+        if (++queries == 2) xvt_app_allow_quit();
+        break;
+      default:
+        break;
+    }
+  };
+  Use(kit::Script().Focus(500).Focus(500).Size(501, 640, 480).Quit().Focus(0).Quit().Menu(1009));
+  XVT_CONFIG config;
+  config.taskwin_title = "Task";
+  xvt_app_create(0, nullptr, 0, TaskHandler, &config);
+  EXPECT_THAT(g_log, ElementsAre("focus Task 1", "focus Task 0", "focus Outer 1", "size Inner 640x480 client 640x480",
+                                 "quit query 1", "focus Outer 0", "focus Task 1", "quit query 1",
+                                 "destroy Inner", "destroy Outer", "destroy Task"));
+  EXPECT_THAT(lines_, ElementsAre("dialog 500: Outer", "dialog 501: Inner", "quit: refused", "quit: granted"));
+  // The program ended on the grant: the menu line was never reached.
+  EXPECT_EQ(kit::HeadlessLinesLeft(), 1u);
+  EXPECT_FALSE(kit_request_quit());  // no program runs
+}
+
+TEST_F(Core, ScriptNamingAMissingWindowFailsTheRun) {
+  Use(kit::Script().Size(777, 10, 10));
+  XVT_CONFIG config;
+  EXPECT_EXIT(xvt_app_create(0, nullptr, 0, TaskHandler, &config), ::testing::ExitedWithCode(2),
+              "no window 777: size 777 10 10");
+}
+
+TEST_F(Core, DialogUnitsRoundOnTheFontOfSixByThirteen) {
+  Use(kit::Script());
+  struct Case {
+    short du, h, v;
+  };
+  // A unit is 1.5 pixels across and 1.625 down; halves round away from 0.
+  const Case cases[] = {{0, 0, 0}, {1, 2, 2}, {4, 6, 7}, {5, 8, 8}, {9, 14, 15}, {100, 150, 163}, {-5, -8, -8}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(kit_du_to_px_h(c.du), c.h) << c.du;
+    EXPECT_EQ(kit_du_to_px_v(c.du), c.v) << c.du;
+  }
+}
+
 TEST_F(Core, TaskTitleAndDialogTitlesArePrinted) {
   g_on_event = [](WINDOW win, EVENT* ev) {
     if (ev->type == E_CREATE && Name(win) == "Task") {

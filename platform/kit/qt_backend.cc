@@ -5,6 +5,9 @@
 // so a handler may draw at any time, not only inside a paint event.
 // Widgets of a destroyed window are hidden at once and deleted later: a
 // handler may destroy the window whose button it is answering.
+//
+// The program's texts are Windows-1252 both ways; paths are the file
+// system's bytes, handed to Qt as its file names.
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
@@ -13,6 +16,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QInputDialog>
@@ -27,13 +31,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QUrl>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "core.h"
+#include "cp1252.h"
 #include "win.h"
 
 namespace kit {
@@ -44,8 +51,40 @@ QColor ToQColor(COLOR c) {
                 static_cast<int>(XVT_COLOR_GET_BLUE(c)));
 }
 
-QString Q(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<int>(s.size())); }
-std::string S(const QString& s) { return s.toLocal8Bit().toStdString(); }
+// Texts: the program's Windows-1252 to Qt and back.
+QString Q(std::string_view s) { return QString::fromStdU16String(Cp1252ToUtf16(s)); }
+std::string S(const QString& s) { return Cp1252FromUtf16(s.toStdU16String()); }
+
+// Paths: the file system's bytes, as Qt names files.
+QString QPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string SPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// What the user typed, as the program keeps it. A character Windows-1252
+// lacks becomes '?' in the field too, so the user sees what is kept.
+std::string Typed(QLineEdit* edit, const QString& text) {
+  std::string kept = S(text);
+  const QString shown = Q(kept);
+  if (shown != text) {
+    const int cursor = static_cast<int>(S(text.left(edit->cursorPosition())).size());
+    const QSignalBlocker block(edit);
+    edit->setText(shown);
+    edit->setCursorPosition(cursor);
+  }
+  return kept;
+}
+
+QString NameFilters(const std::vector<KIT_FILE_FILTER>& filters) {
+  QStringList out;
+  for (const KIT_FILE_FILTER& filter : filters) {
+    QStringList patterns;
+    for (const std::string& pattern : filter.patterns) {
+      if (!pattern.empty()) patterns << QPath(pattern);
+    }
+    const QString text = Q(kit_file_filter_label({filter.text, {}}));
+    out << (text.isEmpty() ? patterns.join(' ') : text + " (" + patterns.join(' ') + ")");
+  }
+  return out.join(";;");
+}
 
 // Resource texts mark mnemonics with "&", localized ones with "~".
 QString ButtonText(const std::string& text) {
@@ -107,7 +146,24 @@ class Canvas : public QWidget {
     }
     image = grown;
     const uintptr_t handle = handle_;
-    QMetaObject::invokeMethod(qApp, [handle] { SendSimple(handle, E_UPDATE); }, Qt::QueuedConnection);
+    // A size the program did not ask for is the user's or the window
+    // system's (a maximize): the window hears of it.
+    bool resized = false;
+    if (Obj* obj = FindHandle(handle)) {
+      const QPoint corner = mapToGlobal(QPoint(0, 0));
+      if (width() != obj->rect.right - obj->rect.left || height() != obj->rect.bottom - obj->rect.top) {
+        obj->rect = RCT{static_cast<short>(corner.y()), static_cast<short>(corner.x()),
+                        static_cast<short>(corner.y() + height()), static_cast<short>(corner.x() + width())};
+        resized = true;
+      }
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [handle, resized] {
+          if (resized) SendSize(handle);
+          SendSimple(handle, E_UPDATE);
+        },
+        Qt::QueuedConnection);
   }
   void mousePressEvent(QMouseEvent* e) override {
     EVENT ev;
@@ -144,9 +200,29 @@ void KeyToHandler(uintptr_t handle, QKeyEvent* e) {
   Deliver(handle, ev);
 }
 
+// Windows the program asked Qt to activate that Qt has not yet reported
+// active: their activation is the program's own (it told its handlers
+// already), not the user's.
+std::set<uintptr_t>& Requested() {
+  static std::set<uintptr_t> requested;
+  return requested;
+}
+
+void ActivationToHandler(uintptr_t handle, bool active) {
+  if (active) {
+    if (Requested().erase(handle) != 0) return;
+    // The user's choice: whatever the program asked before is over.
+    Requested().clear();
+    UserActivated(handle, true);
+  } else if (Requested().empty()) {
+    UserActivated(handle, false);
+  }
+}
+
 class TopWindow : public QWidget {
  public:
   explicit TopWindow(uintptr_t handle) : QWidget(nullptr, Qt::Window), handle_(handle) {}
+  Canvas* canvas = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -155,6 +231,14 @@ class TopWindow : public QWidget {
     SendSimple(handle_, E_CLOSE);
   }
   void keyPressEvent(QKeyEvent* e) override { KeyToHandler(handle_, e); }
+  void resizeEvent(QResizeEvent*) override {
+    // The client area is the whole window.
+    if (canvas != nullptr) canvas->setGeometry(rect());
+  }
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::ActivationChange) ActivationToHandler(handle_, isActiveWindow());
+    QWidget::changeEvent(e);
+  }
 
  private:
   uintptr_t handle_;
@@ -170,9 +254,25 @@ class TaskWindow : public QMainWindow {
     SendSimple(handle_, E_CLOSE);
   }
   void keyPressEvent(QKeyEvent* e) override { KeyToHandler(handle_, e); }
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::ActivationChange) ActivationToHandler(handle_, isActiveWindow());
+    QMainWindow::changeEvent(e);
+  }
 
  private:
   uintptr_t handle_;
+};
+
+// The desktop's request to quit (the platform's termination request, a
+// session's end) reaches the application as QEvent::Quit: it becomes the
+// program's quit query instead of closing every window.
+class QuitFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* target, QEvent* e) override {
+    if (e->type() != QEvent::Quit || target != qApp) return false;
+    e->setAccepted(kit_request_quit() != FALSE);
+    return true;
+  }
 };
 
 struct Peer {
@@ -202,8 +302,21 @@ class QtBackend final : public Backend {
       ev.v.activate.active = TRUE;
       Deliver(Task()->handle, ev);
     });
+    quit_filter_ = std::make_unique<QuitFilter>();
+    qApp->installEventFilter(quit_filter_.get());
+    // A session manager asks before it ends the session: a refusal cancels
+    // the logout. A grant ends nothing yet; the session's end follows as
+    // QEvent::Quit and asks again, as the program may have started a task
+    // meanwhile.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, quit_filter_.get(),
+                     [](QSessionManager& manager) {
+                       if (!manager.allowsInteraction()) return;
+                       if (!AskQuit()) manager.cancel();
+                       manager.release();
+                     });
   }
   ~QtBackend() override {
+    if (QCoreApplication::instance() != nullptr) qApp->removeEventFilter(quit_filter_.get());
     for (auto& [h, peer] : peers_) delete peer.top;
     peers_.clear();
   }
@@ -235,8 +348,10 @@ class QtBackend final : public Backend {
       BuildMenu(win, main);
       BuildAccelerators(main);
     } else {
-      peer.top = new TopWindow(win.handle);
+      auto* top = new TopWindow(win.handle);
+      peer.top = top;
       peer.canvas = new Canvas(win.handle, peer.top);
+      top->canvas = peer.canvas;
       if (win.modal) peer.top->setWindowModality(Qt::ApplicationModal);
     }
     peer.top->setWindowTitle(Q(win.title));
@@ -254,6 +369,7 @@ class QtBackend final : public Backend {
     it->second.top->hide();
     it->second.top->deleteLater();
     peers_.erase(it);
+    Requested().erase(win.handle);
   }
 
   void TitleChanged(Obj& obj) override {
@@ -373,6 +489,9 @@ class QtBackend final : public Backend {
   void FocusSet(Obj& obj) override {
     QWidget* w = obj.kind == ObjKind::Control ? Widget(obj) : TopOf(obj);
     if (w == nullptr) return;
+    if (QWidget* top = TopOf(obj); top != nullptr && top->isVisible() && !top->isActiveWindow()) {
+      Requested().insert(obj.kind == ObjKind::Control ? obj.parent : obj.handle);
+    }
     w->activateWindow();
     w->setFocus();
   }
@@ -473,21 +592,22 @@ class QtBackend final : public Backend {
   }
 
   FL_STATUS FileBox(bool save, const std::string& prompt, const std::string& dir,
-                    const std::string& name, const std::string& type, std::string* path) override {
-    const QString start = Q(dir.empty() ? name : dir + "/" + name);
-    const QString filter = type.empty() ? QString() : QString("*.%1;;*").arg(Q(type));
+                    const std::string& name, const std::vector<KIT_FILE_FILTER>& filters,
+                    std::string* path) override {
+    const QString start = QPath(dir.empty() ? name : dir + "/" + name);
+    const QString filter = NameFilters(filters);
     const QString chosen = save ? QFileDialog::getSaveFileName(ActiveTop(), Q(prompt), start, filter)
                                 : QFileDialog::getOpenFileName(ActiveTop(), Q(prompt), start, filter);
     if (chosen.isEmpty()) return FL_CANCEL;
-    *path = S(chosen);
+    *path = SPath(chosen);
     return FL_OK;
   }
 
   FL_STATUS FolderBox(const std::string& title, const std::string& start,
                       std::string* path) override {
-    const QString chosen = QFileDialog::getExistingDirectory(ActiveTop(), Q(title), Q(start));
+    const QString chosen = QFileDialog::getExistingDirectory(ActiveTop(), Q(title), QPath(start));
     if (chosen.isEmpty()) return FL_CANCEL;
-    *path = S(chosen);
+    *path = SPath(chosen);
     return FL_OK;
   }
 
@@ -502,7 +622,7 @@ class QtBackend final : public Backend {
   }
 
   void ShowHelp(const std::string& file, long) override {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(file)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QPath(file)));
   }
 
   void Progress(const std::string&, const std::string&, int) override {}
@@ -512,7 +632,7 @@ class QtBackend final : public Backend {
 
   bool SavePng(Obj& win, const std::string& path) override {
     QWidget* w = TopOf(win);
-    return w != nullptr && w->grab().save(Q(path), "PNG");
+    return w != nullptr && w->grab().save(QPath(path), "PNG");
   }
 
   RCT Screen() override {
@@ -525,6 +645,17 @@ class QtBackend final : public Backend {
   long NativeHandle(Obj& obj) override {
     QWidget* w = obj.kind == ObjKind::Control ? Widget(obj) : TopOf(obj);
     return reinterpret_cast<long>(w);
+  }
+
+  FontBase DialogFont() override {
+    if (!font_base_) {
+      // The dialogs show their texts in the application's font.
+      const QFontMetrics metrics(QApplication::font());
+      const int letters = metrics.horizontalAdvance(
+          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+      font_base_ = FontBase{std::max(1, (letters + 26) / 52), std::max(1, metrics.height())};
+    }
+    return *font_base_;
   }
 
  private:
@@ -578,8 +709,8 @@ class QtBackend final : public Backend {
         auto* edit = new QLineEdit(Q(ctl.title), peer.canvas);
         if (ctl.flags & CTL_FLAG_READONLY) edit->setReadOnly(true);
         if (ctl.flags & CTL_FLAG_PASSWORD) edit->setEchoMode(QLineEdit::Password);
-        QObject::connect(edit, &QLineEdit::textEdited, [handle](const QString& text) {
-          if (Obj* o = FindHandle(handle)) o->title = S(text);
+        QObject::connect(edit, &QLineEdit::textEdited, [handle, edit](const QString& text) {
+          if (Obj* o = FindHandle(handle)) o->title = Typed(edit, text);
         });
         w = edit;
         break;
@@ -642,8 +773,9 @@ class QtBackend final : public Backend {
           xvt_list_set_sel(ToWin(handle), index, TRUE);
           if (Obj* o = FindHandle(handle)) SendControl(*o, false);
         });
-        QObject::connect(combo, &QComboBox::editTextChanged, [handle](const QString& text) {
-          if (Obj* o = FindHandle(handle)) o->title = S(text);
+        QObject::connect(combo, &QComboBox::editTextChanged, [handle, combo](const QString& text) {
+          Obj* o = FindHandle(handle);
+          if (o != nullptr && combo->lineEdit() != nullptr) o->title = Typed(combo->lineEdit(), text);
         });
         w = combo;
         break;
@@ -730,6 +862,8 @@ class QtBackend final : public Backend {
   }
 
   std::unique_ptr<QApplication> app_;
+  std::unique_ptr<QuitFilter> quit_filter_;
+  std::optional<FontBase> font_base_;
   std::map<uintptr_t, Peer> peers_;
   std::map<std::string, MENU_TAG> seen_;
 };

@@ -52,7 +52,16 @@ void xvt_res_register_accel(int id, const std::vector<KIT_ACCEL_RES>& keys) {
   kit::R().accels[id] = keys;
 }
 
-// Windows dialog units for an 8-point system font: 4 units across an
-// average character of 6 pixels, 8 units down a 13-pixel line.
-short kit_du_to_px_h(short du) { return static_cast<short>(du * 3 / 2); }
-short kit_du_to_px_v(short du) { return static_cast<short>(du * 13 / 8); }
+namespace {
+
+// a * b / c rounded half away from zero, as the system's dialog layout does.
+short MulDiv(int a, int b, int c) {
+  const long p = static_cast<long>(a) * b;
+  return static_cast<short>((p >= 0 ? p + c / 2 : p - c / 2) / c);
+}
+
+}  // namespace
+
+// 4 units across the dialog font's average character, 8 down its height.
+short kit_du_to_px_h(short du) { return MulDiv(du, kit::Current().DialogFont().width, 4); }
+short kit_du_to_px_v(short du) { return MulDiv(du, kit::Current().DialogFont().height, 8); }

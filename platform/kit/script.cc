@@ -98,6 +98,25 @@ bool ParseLine(std::string_view text, Script::Line* line, std::string* why) {
       }
       return true;
     }
+    if (verb == "quit") {
+      line->kind = Script::Line::Quit;
+      if (!Trim(words).empty()) return *why = "quit takes nothing", false;
+      return true;
+    }
+    if (verb == "size") {
+      line->kind = Script::Line::Size;
+      if (!Number(Word(&words), &line->id) || !Number(Word(&words), &line->width) ||
+          !Number(Word(&words), &line->height) || !Trim(words).empty() || line->id < 0 ||
+          line->width < 0 || line->height < 0) {
+        return *why = "size wants a window id, a width and a height", false;
+      }
+      return true;
+    }
+    if (verb == "focus") {
+      line->kind = Script::Line::Focus;
+      if (!Number(words, &line->id) || line->id < 0) return *why = "focus wants a window id", false;
+      return true;
+    }
     return *why = "not a script line", false;
   }
   if (head.substr(0, 6) == "dialog") {
@@ -228,6 +247,28 @@ Script& Script::Menu(MENU_TAG tag) {
 Script& Script::Key(int ch) {
   Line line = Make(Line::Key, "key " + std::to_string(ch));
   line.id = ch;
+  lines_.push_back(std::move(line));
+  return *this;
+}
+
+Script& Script::Quit() {
+  lines_.push_back(Make(Line::Quit, "quit"));
+  return *this;
+}
+
+Script& Script::Size(int res_id, int width, int height) {
+  Line line = Make(Line::Size, "size " + std::to_string(res_id) + " " + std::to_string(width) + " " +
+                                   std::to_string(height));
+  line.id = res_id;
+  line.width = width;
+  line.height = height;
+  lines_.push_back(std::move(line));
+  return *this;
+}
+
+Script& Script::Focus(int res_id) {
+  Line line = Make(Line::Focus, "focus " + std::to_string(res_id));
+  line.id = res_id;
   lines_.push_back(std::move(line));
   return *this;
 }

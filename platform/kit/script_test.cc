@@ -29,11 +29,14 @@ TEST(ScriptParse, LinesOfEveryKind) {
       "file: cancel\n"
       "folder: /tmp\n"
       "menu 1017\n"
-      "key ESC\n",
+      "key ESC\n"
+      "quit\n"
+      "size 111 1024 738\n"
+      "focus 0\n",
       &error);
   ASSERT_TRUE(script) << error;
   const auto& lines = script->lines();
-  ASSERT_EQ(lines.size(), 11u);
+  ASSERT_EQ(lines.size(), 14u);
   EXPECT_EQ(lines[0].kind, Line::Dialog);
   EXPECT_EQ(lines[0].id, 101);
   ASSERT_EQ(lines[0].actions.size(), 6u);
@@ -60,6 +63,13 @@ TEST(ScriptParse, LinesOfEveryKind) {
   EXPECT_EQ(lines[9].id, 1017);
   EXPECT_EQ(lines[10].kind, Line::Key);
   EXPECT_EQ(lines[10].id, 27);
+  EXPECT_EQ(lines[11].kind, Line::Quit);
+  EXPECT_EQ(lines[12].kind, Line::Size);
+  EXPECT_EQ(lines[12].id, 111);
+  EXPECT_EQ(lines[12].width, 1024);
+  EXPECT_EQ(lines[12].height, 738);
+  EXPECT_EQ(lines[13].kind, Line::Focus);
+  EXPECT_EQ(lines[13].id, 0);
 }
 
 TEST(ScriptParse, ErrorsNameTheLine) {
@@ -76,6 +86,10 @@ TEST(ScriptParse, ErrorsNameTheLine) {
       {"dialog 1: select 4", "a line index is missing"},
       {"menu", "menu wants a command id"},
       {"key F1", "key wants ESC or a character code"},
+      {"quit now", "quit takes nothing"},
+      {"size 111 1024", "size wants a window id, a width and a height"},
+      {"size 111 1024 738 2", "size wants a window id, a width and a height"},
+      {"focus", "focus wants a window id"},
       {"file:", "a path or cancel is wanted"},
       {"hello", "not a script line"},
       {"answer: 1", "unknown line 'answer'"},

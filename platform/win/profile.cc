@@ -31,23 +31,18 @@ struct Line {
 };
 
 std::vector<Line> SplitLines(std::string_view content) {
+  // Each string is made whole from its view: g++ 12 at -O3 sees a false
+  // overlap in assigning or inserting the line ends (-Wrestrict).
+  static constexpr std::string_view kEnds[2][2] = {{"", "\n"}, {"\r", "\r\n"}};
   std::vector<Line> lines;
   while (!content.empty()) {
     const size_t nl = content.find('\n');
-    Line line;
-    if (nl == std::string_view::npos) {
-      line.text = std::string(content);
-      content = {};
-    } else {
-      line.text = std::string(content.substr(0, nl));
-      line.end = "\n";
-      content.remove_prefix(nl + 1);
-    }
-    if (!line.text.empty() && line.text.back() == '\r') {
-      line.text.pop_back();
-      line.end.insert(0, "\r");
-    }
-    lines.push_back(std::move(line));
+    const bool newline = nl != std::string_view::npos;
+    std::string_view text = content.substr(0, nl);
+    content.remove_prefix(newline ? nl + 1 : content.size());
+    const bool cr = !text.empty() && text.back() == '\r';
+    if (cr) text.remove_suffix(1);
+    lines.push_back(Line{std::string(text), std::string(kEnds[cr][newline])});
   }
   return lines;
 }

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "test_util.h"
@@ -35,11 +36,22 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
   for (const Case& c : cases) EXPECT_EQ(WinSplitCommandLine(c.line), c.args) << c.line;
 }
 
-// Waits for a file a started program writes; the programs run on their own.
+// Waits for a file a started program renames into its folder; the programs
+// run on their own, so the wait is for the folder's change itself, however
+// long a loaded machine takes (the test's time limit is ctest's).
 std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000 && !FileExists(path); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const int watch = inotify_init1(IN_CLOEXEC);
+  EXPECT_GE(watch, 0);
+  if (watch < 0) return "";
+  // Watched before the first look, so no rename falls between the two.
+  EXPECT_GE(inotify_add_watch(watch, std::filesystem::path(path).parent_path().c_str(),
+                              IN_MOVED_TO | IN_CLOSE_WRITE),
+            0);
+  while (!FileExists(path)) {
+    alignas(inotify_event) char events[4096];
+    if (read(watch, events, sizeof events) < 0 && errno != EINTR) break;
   }
+  close(watch);
   return ReadFile(path);
 }
 

@@ -110,7 +110,7 @@ bool CatalogFromLine(std::string_view line, void* record, std::string& error) {
   CatalogRecord& c = *static_cast<CatalogRecord*>(record);
   ZulLineReader r(line);
   c.CatalogNumber = static_cast<uint16_t>(r.Number("NUMBER", 0xFFFF));
-  c.CatalogKind = static_cast<uint8_t>(r.Number("KIND", 0xFF));
+  c.CatalogKind = static_cast<uint8_t>(r.Selector("KIND", 0xFF, {1, 2}));
   r.Text("ABBREV", c.CatalogAbbrev, sizeof c.CatalogAbbrev);
   if (r.ok() && c.CatalogKind == 1) {
     RepertoryDescriptor& d = c.Repertory;

@@ -52,9 +52,9 @@ bool ParseNumbers(std::string_view item, uint64_t* out, const uint64_t* max, siz
 struct ExtractTraits {
   using Record = ExtractRecord;
   using Entry = ExtractSymptom;
-  static constexpr size_t kHead = 8;
   static constexpr size_t kFields = 5;
   static constexpr uint64_t kMax[kFields] = {0xFFFFFFFFu, 0xFFFF, 0xFF, 0xFFFF, 0xFFFF};
+  static constexpr const char* kEntry = "number:position:degree:author:view";
   static constexpr Entry kEnd = kExtractEnd;
   static int IsLast(const Entry* e) { return ZulIsLastExtractSymptom(e); }
   static void PackHead(const Record& r, ZulWriter& w) {
@@ -98,7 +98,7 @@ struct ExtractTraits {
     k.U16(r.RemedyNumber);
     k.U8(r.Continuation);
   }
-  // REMEDY, CONTINUATION, ENTRIES ("number:position:degree:author:view").
+  // REMEDY, CONTINUATION, ENTRIES.
   static void HeadToLine(const Record& r, ZulLineWriter& w) {
     w.Number(r.RemedyNumber);
     w.Number(r.Continuation);
@@ -112,9 +112,9 @@ struct ExtractTraits {
 struct WordTraits {
   using Record = WordRecord;
   using Entry = WordSymptom;
-  static constexpr size_t kHead = 44;
   static constexpr size_t kFields = 4;
   static constexpr uint64_t kMax[kFields] = {0xFFFFFFFFu, 0xFFFF, 0xFFFFFFFFu, 0xFFFF};
+  static constexpr const char* kEntry = "number:position:endnumber:endposition";
   static constexpr Entry kEnd = kWordEnd;
   static int IsLast(const Entry* e) { return ZulIsLastWordSymptom(e); }
   static void PackHead(const Record& r, ZulWriter& w) {
@@ -159,7 +159,7 @@ struct WordTraits {
     k.Text(r.Word, sizeof r.Word);
     k.U8(r.Continuation);
   }
-  // WORD, CONTINUATION, ENTRIES ("number:position:endnumber:endposition").
+  // WORD, CONTINUATION, ENTRIES.
   static void HeadToLine(const Record& r, ZulLineWriter& w) {
     w.Text(r.Word, sizeof r.Word);
     w.Number(r.Continuation);
@@ -173,9 +173,9 @@ struct WordTraits {
 struct ExSpTraits {
   using Record = ExSpRecord;
   using Entry = ExSpSymptom;
-  static constexpr size_t kHead = 12;
   static constexpr size_t kFields = 4;
   static constexpr uint64_t kMax[kFields] = {0xFFFFFFFFu, 0xFFFF, 0xFFFFFFFFu, 0xFF};
+  static constexpr const char* kEntry = "number:position:value8:value12";
   static constexpr Entry kEnd = kExSpEnd;
   static int IsLast(const Entry* e) { return ZulIsLastExSpSymptom(e); }
   static void PackHead(const Record& r, ZulWriter& w) {
@@ -222,8 +222,7 @@ struct ExSpTraits {
     k.U8(r.Direction);
     k.U8(r.Continuation);
   }
-  // NUMBER, POSITION, DIRECTION, CONTINUATION, ENTRIES
-  // ("number:position:value8:value12").
+  // NUMBER, POSITION, DIRECTION, CONTINUATION, ENTRIES.
   static void HeadToLine(const Record& r, ZulLineWriter& w) {
     w.Number(r.SymptomNumber);
     w.Number(r.SymptomPosition);
@@ -291,13 +290,12 @@ struct Chain {
     Record& r = *static_cast<Record*>(record);
     ZulLineReader rd(line);
     T::HeadFromLine(r, rd);
-    std::string entries(kChainEntries * 48, '\0');
-    rd.Text("ENTRIES", entries.data(), entries.size());
+    const std::string entries = rd.List(
+        "ENTRIES", std::string(T::kEntry) + "; at most " + std::to_string(kChainEntries) + " entries");
     if (!rd.Finish()) {
       error = rd.error();
       return false;
     }
-    entries.resize(strlen(entries.c_str()));
     std::string_view rest = entries;
     int n = 0;
     while (!rest.empty()) {

@@ -174,7 +174,11 @@ TEST(ChainRecordsTest, TextFormRoundTripsAndRejectsBadEntries) {
   };
   for (const char* text : bad) EXPECT_FALSE(ZulExtractKind().fromLine(text, &eb, error)) << text;
   std::string many;
-  for (int i = 1; i <= 301; ++i) many += (i > 1 ? "," : "") + std::to_string(i) + ":1:1:1:0";
+  for (int i = 1; i <= 301; ++i) {
+    if (i > 1) many += ',';
+    many += std::to_string(i);
+    many += ":1:1:1:0";
+  }
   EXPECT_FALSE(ZulExtractKind().fromLine("7\t0\t" + many, &eb, error));
 }
 

@@ -1,11 +1,14 @@
 // Kills a writer process at random moments and checks what it leaves: the
 // table opens (or answers 14 and is whole after a rebuild), and every
-// change the writer reported done is there.
+// change the writer reported done is there. The moment is counted in the
+// writer's own reports, never in time, so every round checks something
+// however loaded the machine is.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -30,6 +33,15 @@ struct Expected {
 
 void Send(int fd, const Report& r) {
   if (write(fd, &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(3);
+}
+
+// The next report, false at the end of the pipe (the writer is gone).
+// Reports are below PIPE_BUF, so each is written and read whole.
+bool Receive(int fd, Report& r) {
+  ssize_t n;
+  do n = read(fd, &r, sizeof r);
+  while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof r);
 }
 
 [[noreturn]] void Writer(const std::string& base, int round, int fd) {
@@ -97,29 +109,40 @@ TEST(FaultInjection, KilledWritersLeaveWholeTables) {
       Writer(base, round, pipeFds[1]);
     }
     close(pipeFds[1]);
-    usleep(2000 + random() % 40000);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself with " << WEXITSTATUS(status);
 
-    // Apply what was reported done; the change in flight may or may not be there.
+    // Apply what was reported done; the change in flight may or may not be
+    // there. The kill comes after k reported operations: half the rounds
+    // on the k-th done report, the others as the next operation starts.
+    const int k = 1 + static_cast<int>(random() % 24);
+    const bool atStart = random() % 2 == 0;
+    int completed = 0;
+    bool killed = false;
     Report r{}, inFlight{};
     bool pending = false;
-    while (read(pipeFds[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r)) {
+    while (Receive(pipeFds[0], r)) {
       if (!r.done) {
         inFlight = r;
         pending = true;
-        continue;
+      } else {
+        pending = false;
+        ++completed;
+        if (r.op == 'A' || r.op == 'R') {
+          model.erase(r.id);
+          model[r.newId] = Expected{r.payload};
+        } else if (r.op == 'D') {
+          model.erase(r.id);
+        }
       }
-      pending = false;
-      if (r.op == 'A' || r.op == 'R') {
-        model.erase(r.id);
-        model[r.newId] = Expected{r.payload};
-      } else if (r.op == 'D') {
-        model.erase(r.id);
+      if (!killed && completed >= k && (!atStart || !r.done)) {
+        kill(pid, SIGKILL);
+        killed = true;
       }
     }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(killed && WIFSIGNALED(status))
+        << "round " << round << ": writer ended by itself with " << WEXITSTATUS(status);
+    ASSERT_GE(completed, k) << "round " << round;
     close(pipeFds[0]);
 
     ZulHandle h = ZulOpenTable(TestKind(), base.c_str(), 0, 1);

@@ -196,6 +196,8 @@ bool ParseEntry(std::string_view text, SymptomRemed& e) {
   return !IsEnd(e);
 }
 
+constexpr const char* kEntryForm = "remedy:degree:author:mask, not all of the first three 0";
+
 bool FromLine(std::string_view line, SymptomFields& f, SymptomRemedList& list, std::string& error) {
   f = SymptomFields{};
   list.clear();
@@ -217,17 +219,14 @@ bool FromLine(std::string_view line, SymptomFields& f, SymptomRemedList& list, s
   const char* names[] = {"TEXT1", "TEXT2", "REFB1", "REFB2", "REFA1", "REFA2"};
   int i = 0;
   for (const TextField& t : Texts(f)) r.Text(names[i++], t.text, t.width);
-  const std::string remeds(r.Peek(r.FieldCount() > 20 ? 20 : r.FieldCount()));
-  std::vector<char> scratch(remeds.size() + 1);
-  r.Text("REMEDS", scratch.data(), scratch.size());
+  const std::string remeds = r.List("REMEDS", kEntryForm);
   if (r.ok()) {
     std::string_view rest = remeds;
     while (!rest.empty()) {
       const size_t comma = rest.find(',');
       SymptomRemed e;
       if (!ParseEntry(rest.substr(0, comma), e)) {
-        error = "REMEDS: bad entry \"" + std::string(rest.substr(0, comma)) +
-                "\" (remedy:degree:author:mask, not all of the first three 0)";
+        error = "REMEDS: bad entry \"" + std::string(rest.substr(0, comma)) + "\" (" + kEntryForm + ")";
         return false;
       }
       list.push_back(e);

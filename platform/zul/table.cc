@@ -296,7 +296,8 @@ std::vector<Env::Db> DataDbs() { return {{"records", 0}, {"meta", 0}}; }
 std::vector<Env::Db> IndexDbs(const ZulRecordKind& kind) {
   std::vector<Env::Db> dbs;
   for (size_t i = 0; i < kind.keys.size(); ++i) {
-    dbs.push_back({"k" + std::to_string(i), kind.keys[i].unique ? 0u : unsigned{MDB_DUPSORT}});
+    // Appended, not "k" + ...: g++ 12 at -O3 sees a false overlap there.
+    dbs.push_back({std::string("k").append(std::to_string(i)), kind.keys[i].unique ? 0u : unsigned{MDB_DUPSORT}});
   }
   dbs.push_back({"meta", 0});
   return dbs;
@@ -1131,6 +1132,17 @@ long DbCountEntries(ZulHandle handle) {
 void ZulCloseAllTables() {
   Handles().clear();
   Tables().clear();
+}
+
+std::vector<std::string> ZulOpenTableFiles() {
+  std::vector<std::string> files;
+  for (const auto& [path, weak] : Tables()) {
+    const auto table = weak.lock();
+    if (!table || table->owner != getpid()) continue;
+    files.push_back(table->dataPath);
+    files.push_back(table->indexPath);
+  }
+  return files;
 }
 
 void ZulSetInitialMapSize(size_t bytes) { g_initialMapSize = bytes ? bytes : kDefaultMapSize; }

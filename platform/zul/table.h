@@ -46,7 +46,8 @@ struct ZulRecordKind {
   void (*clear)(void* record);
   std::vector<ZulKeyDef> keys;
   // Text form (see textform.h): the fields of one line, and back. fromLine
-  // answers false with a message naming the field in error.
+  // answers false with a message naming the field in error. It reads every
+  // field through one ZulLineReader: zultool's help is that reader's calls.
   void (*toLine)(const void* record, std::string& line);
   bool (*fromLine)(std::string_view line, void* record, std::string& error);
 };
@@ -96,6 +97,9 @@ const ZulRecordKind* ZulHandleKind(ZulHandle table);
 
 // Closes every handle and table of the process (DbTerminate).
 void ZulCloseAllTables();
+// The native paths of the data and index files of every table this
+// process has open now.
+std::vector<std::string> ZulOpenTableFiles();
 
 // The size of the first memory map of a file (0: the default of 64 MiB);
 // maps grow when full. For tests of that growth.

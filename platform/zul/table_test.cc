@@ -147,6 +147,30 @@ TEST_F(TableTest, WalkThatRewritesItsRecords) {
   }
 }
 
+// A renumbering that makes room: each key from the last down moves up by
+// one onto the key its upper neighbour has just left. The walk goes on
+// before the key the record had when found, so it meets every record once.
+TEST_F(TableTest, UpwardKeyShiftWalkedFromTheLastDown) {
+  TearDown();
+  TempFolder folder;
+  base_ = folder / "shift";
+  table_ = ZulCreateTable(TestKind(), base_.c_str(), 1, 1);
+  for (uint32_t id : {3u, 1u, 4u, 2u, 6u, 5u}) {
+    const TestRecord added = MakeRecord(id, 1, "n");
+    ASSERT_EQ(ZulSaveRecord(table_, &added, kZulAdd), 0);
+  }
+  std::vector<uint32_t> visited;
+  TestRecord r{};
+  for (int rc = ZulFindRecord(table_, &r, 0, kZulLast); rc == 0; rc = ZulFindRecord(table_, &r, 0, kZulPrevious)) {
+    visited.push_back(r.Id);
+    ++r.Id;
+    ASSERT_EQ(ZulSaveRecord(table_, &r, kZulRewrite), 0) << "from " << r.Id - 1;
+  }
+  EXPECT_EQ(visited, (std::vector<uint32_t>{6, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(Walk(table_, 0, kZulFirst, kZulNext), (std::vector<uint32_t>{2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(ZulCheckTable(TestKind(), base_.c_str()), 0);
+}
+
 TEST_F(TableTest, RewriteChangesKeysOrRefusesACollision) {
   EXPECT_EQ(Find(0, kZulEqual, MakeRecord(20, 0, "")), 20);
   TestRecord r = MakeRecord(25, 3, "z", "moved");

@@ -3,8 +3,24 @@
 
 #include <charconv>
 #include <cstring>
+#include <map>
+
+// What a describing reader notes, and the selector values it is to answer.
+struct ZulLineReader::Description {
+  std::map<size_t, uint64_t> forced;  // field index -> selector value
+  bool allFields = true;              // FieldCount answers "every field"
+  std::vector<ZulTextField> fields;
+  struct Selector {
+    size_t index;
+    std::string name;
+    std::vector<uint64_t> values;
+  };
+  std::vector<Selector> selectors;
+};
 
 namespace {
+
+thread_local ZulLineReader::Description* tDescribing = nullptr;
 
 bool NeedsEscape(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -74,7 +90,8 @@ void ZulLineWriter::Text(const char* text, size_t width) {
   line_ += ZulEscapeField(std::string_view(text, strnlen(text, width)));
 }
 
-ZulLineReader::ZulLineReader(std::string_view line) {
+ZulLineReader::ZulLineReader(std::string_view line) : describing_(tDescribing) {
+  if (describing_) return;
   size_t start = 0;
   while (true) {
     const size_t tab = line.find('\t', start);
@@ -89,8 +106,17 @@ ZulLineReader::ZulLineReader(std::string_view line) {
   }
 }
 
-std::string_view ZulLineReader::Peek(size_t index) const {
-  return index < fields_.size() ? std::string_view(fields_[index]) : std::string_view();
+size_t ZulLineReader::FieldCount() const {
+  if (describing_) return describing_->allFields ? SIZE_MAX / 2 : 0;
+  return fields_.size();
+}
+
+uint64_t ZulLineReader::Describe(const char* name, std::string form) {
+  const size_t index = next_++;
+  const auto forced = describing_->forced.find(index);
+  if (forced != describing_->forced.end()) form = std::to_string(forced->second);
+  describing_->fields.push_back({name, std::move(form), false});
+  return forced != describing_->forced.end() ? forced->second : 0;
 }
 
 void ZulLineReader::Fail(const char* name, const std::string& message) {
@@ -111,6 +137,7 @@ bool ZulLineReader::Next(const char* name, std::string_view& field) {
 }
 
 uint64_t ZulLineReader::Number(const char* name, uint64_t max) {
+  if (describing_) return Describe(name, "number 0.." + std::to_string(max));
   std::string_view field;
   if (!Next(name, field)) return 0;
   uint64_t v = 0;
@@ -126,7 +153,21 @@ uint64_t ZulLineReader::Number(const char* name, uint64_t max) {
   return v;
 }
 
+uint64_t ZulLineReader::Selector(const char* name, uint64_t max, std::initializer_list<uint64_t> shaping) {
+  if (describing_) {
+    describing_->selectors.push_back({next_, name, shaping});
+    std::string form = "number 0.." + std::to_string(max) + ", not";
+    for (uint64_t v : shaping) form += (v == *shaping.begin() ? " " : " or ") + std::to_string(v);
+    return Describe(name, form);
+  }
+  return Number(name, max);
+}
+
 int64_t ZulLineReader::SignedNumber(const char* name, int64_t min, int64_t max) {
+  if (describing_) {
+    Describe(name, "number " + std::to_string(min) + ".." + std::to_string(max));
+    return 0;
+  }
   std::string_view field;
   if (!Next(name, field)) return 0;
   int64_t v = 0;
@@ -144,6 +185,10 @@ int64_t ZulLineReader::SignedNumber(const char* name, int64_t min, int64_t max) 
 
 void ZulLineReader::Text(const char* name, char* out, size_t width) {
   memset(out, 0, width);
+  if (describing_) {
+    Describe(name, "text of at most " + std::to_string(width - 1) + " bytes");
+    return;
+  }
   std::string_view field;
   if (!Next(name, field)) return;
   if (field.size() > width - 1) {
@@ -157,9 +202,69 @@ void ZulLineReader::Text(const char* name, char* out, size_t width) {
   memcpy(out, field.data(), field.size());
 }
 
+std::string ZulLineReader::List(const char* name, std::string_view entry) {
+  if (describing_) {
+    Describe(name, "list separated by commas, or empty; each entry " + std::string(entry));
+    return {};
+  }
+  std::string_view field;
+  if (!Next(name, field)) return {};
+  if (field.find('\0') != std::string_view::npos) {
+    Fail(name, "text holds a NUL byte");
+    return {};
+  }
+  return std::string(field);
+}
+
 bool ZulLineReader::Finish() {
+  if (describing_) return true;
   if (ok() && next_ != fields_.size()) {
     error_ = std::to_string(fields_.size()) + " fields, expected " + std::to_string(next_);
   }
   return ok();
+}
+
+namespace {
+
+ZulLineReader::Description DescribeOnce(const std::function<void()>& read,
+                                        const std::map<size_t, uint64_t>& forced, bool allFields) {
+  ZulLineReader::Description d;
+  d.forced = forced;
+  d.allFields = allFields;
+  struct Describing {
+    explicit Describing(ZulLineReader::Description* d) { tDescribing = d; }
+    ~Describing() { tDescribing = nullptr; }
+  } describing(&d);
+  read();
+  return d;
+}
+
+void Forms(const std::function<void()>& read, const std::map<size_t, uint64_t>& forced,
+           const std::string& when, std::vector<ZulTextForm>& out) {
+  ZulLineReader::Description all = DescribeOnce(read, forced, true);
+  // Fields read only when the line holds them are the optional tail.
+  const size_t required = DescribeOnce(read, forced, false).fields.size();
+  for (size_t i = required; i < all.fields.size(); ++i) all.fields[i].optional = true;
+  for (const auto& s : all.selectors) {
+    if (forced.count(s.index)) continue;
+    auto join = [&](const std::string& value) { return (when.empty() ? "" : when + ", ") + s.name + " " + value; };
+    std::string others = "other than";
+    for (uint64_t v : s.values) {
+      auto more = forced;
+      more[s.index] = v;
+      Forms(read, more, join(std::to_string(v)), out);
+      others += (v == s.values.front() ? " " : " or ") + std::to_string(v);
+    }
+    out.push_back({join(others), all.fields});
+    return;
+  }
+  out.push_back({when, all.fields});
+}
+
+}  // namespace
+
+std::vector<ZulTextForm> ZulDescribeTextForm(const std::function<void()>& read) {
+  std::vector<ZulTextForm> forms;
+  Forms(read, {}, "", forms);
+  return forms;
 }

@@ -62,4 +62,38 @@ TEST(TextForm, ReadsFieldsWithLimits) {
   }
 }
 
+// A reader with a selector and an optional tail, described.
+TEST(TextForm, DescribesWhatAReaderAsks) {
+  const auto read = [] {
+    ZulLineReader r("ignored");
+    const size_t fields = r.FieldCount();
+    char text[8];
+    if (r.Selector("SORT", 9, {1, 2}) == 2) r.List("ITEMS", "a:b");
+    r.SignedNumber("DELTA", -4, 4);
+    if (fields > 3) r.Text("NOTE", text, sizeof text);
+    r.Finish();
+  };
+  const std::vector<ZulTextForm> forms = ZulDescribeTextForm(read);
+  auto text = [](const ZulTextForm& form) {
+    std::string out = form.when + ":";
+    for (const ZulTextField& f : form.fields) out += " " + f.name + "=" + f.form + (f.optional ? "?" : "");
+    return out;
+  };
+  ASSERT_EQ(forms.size(), 3u);
+  EXPECT_EQ(text(forms[0]), "SORT 1: SORT=1 DELTA=number -4..4 NOTE=text of at most 7 bytes?");
+  EXPECT_EQ(text(forms[1]),
+            "SORT 2: SORT=2 ITEMS=list separated by commas, or empty; each entry a:b DELTA=number -4..4 "
+            "NOTE=text of at most 7 bytes?");
+  EXPECT_EQ(text(forms[2]),
+            "SORT other than 1 or 2: SORT=number 0..9, not 1 or 2 DELTA=number -4..4 NOTE=text of at most 7 bytes?");
+
+  // Outside a description the same reader reads its line.
+  ZulLineReader plain("2\tx:y\t-1");
+  EXPECT_EQ(plain.FieldCount(), 3u);
+  EXPECT_EQ(plain.Selector("SORT", 9, {1, 2}), 2u);
+  EXPECT_EQ(plain.List("ITEMS", "a:b"), "x:y");
+  EXPECT_EQ(plain.SignedNumber("DELTA", -4, 4), -1);
+  EXPECT_TRUE(plain.Finish());
+}
+
 }  // namespace

@@ -64,14 +64,11 @@ bool ViewFromLine(std::string_view line, void* record, std::string& error) {
   ViewRecord& v = *static_cast<ViewRecord*>(record);
   ZulLineReader r(line);
   v.Number = static_cast<uint8_t>(r.Number("NUMBER", 0xFF));
-  // Room for every author number of the bitmap written out.
-  std::string field(sizeof v.Authors * 8 * 6 + 1, '\0');
-  r.Text("AUTHORS", field.data(), field.size());
+  const std::string authors = r.List("AUTHORS", "author number 0.." + std::to_string(kMaxAuthor));
   if (!r.Finish()) {
     error = r.error();
     return false;
   }
-  const std::string authors(field.c_str());
   for (size_t start = 0; start < authors.size();) {
     size_t end = authors.find(',', start);
     if (end == std::string::npos) end = authors.size();

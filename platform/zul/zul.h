@@ -12,6 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "records.h"
 
@@ -45,6 +48,15 @@ enum ZulMode : int {
   kZulEqual = 4,
   kZulAtOrAfter = 5,
 };
+
+// A handle's position is the record it found last, at the key it had when
+// found. A rewrite or a delete leaves the position there, so previous and
+// next go on from that old key even when the rewrite moved the record
+// under the key walked. A walk that moves each record against its own
+// direction (keys raised while walking down from the last record with
+// previous, as a renumbering that makes room does; keys lowered while
+// walking up with next) meets every record once. One that moves records
+// the way it walks meets them again further on.
 
 // Save modes.
 enum ZulSaveMode : int { kZulAdd = 1, kZulRewrite = 2 };
@@ -108,6 +120,17 @@ char* StrRemoveTrailer(char* text, int character);
 char* StrCut(char* text, int position, int count);
 // Inserts insertion before position (0-based).
 char* StrInsert(char* text, const char* insertion, int position);
+
+// Whether a text output (a listing, a report, an error file) may be written
+// at path, a stored path: false when it names the data or index file of a
+// table open in this process, or one of the paths in taken (the other
+// outputs of the same job, the files of a log or table about to be read).
+// Paths compare as the file layer opens them: case ignored where the exact
+// name is missing, "." and ".." resolved, links followed, and an existing
+// file by its identity. Nothing is opened and KovraError is left alone.
+// Every writer of text output asks before it opens anything for writing,
+// so an output can never truncate a table under the program.
+bool ZulOutputPathAllowed(std::string_view path, std::span<const std::string> taken = {});
 #include "chain_records.h"
 #include "catalog_records.h"
 #include "symptom_records.h"

@@ -1,6 +1,7 @@
 // zultool: looks into, loads, rebuilds and checks the library's tables.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -8,26 +9,29 @@
 #include <vector>
 
 #include "table.h"
+#include "textform.h"
 #include "win.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: zultool dump KIND BASE     lists the records, one line each\n"
-    "       zultool load KIND BASE     makes the table from such lines on standard input\n"
-    "       zultool rebuild KIND BASE  recreates the index from the data file\n"
-    "       zultool check KIND BASE    exits 0 when data and index are whole\n"
+    "usage: zultool dump KIND BASE       lists the records, one line each\n"
+    "       zultool load [--replace] KIND BASE\n"
+    "                                    makes the table from such lines on standard\n"
+    "                                    input; an existing table only with --replace\n"
+    "       zultool rebuild KIND BASE    recreates the index from the data file\n"
+    "       zultool check KIND BASE      exits 0 when data and index are whole\n"
+    "       zultool help [KIND]          prints the fields of KIND's lines, or\n"
+    "                                    without KIND this text and the kinds\n"
     "\n"
-    "BASE is the table's path without extension. Text form: one line a record,\n"
-    "fields separated by TAB. Inside a field each byte below 0x20 and 0x7F is\n"
-    "written \\x{HH}, and a backslash followed by \"x{\" is written \\x{5C}; every\n"
-    "other byte stands as it is. Load skips blank lines and lines starting\n"
-    "with '#', and takes a CR before the line end as part of the line end.\n"
-    "  message: ID  LANGUAGE  TEXT\n"
-    "  catalog: NUMBER  1  ABBREV  NAME  REFSTYLE  SYMPTOMPATH  CHAPTERPATH\n"
-    "           EXTRACTPATH  WORD1PATH  WORD2PATH  VIEWPATH  FOLDER\n"
-    "           NUMBER  2  ABBREV  NAME  PATH\n"
-    "Kinds: ";
+    "BASE is the table's path without extension.\n";
+
+const char kTextRules[] =
+    "One line a record, fields separated by TAB. Inside a field each byte below\n"
+    "0x20 and 0x7F is written \\x{HH}, and a backslash followed by \"x{\" is\n"
+    "written \\x{5C}; every other byte stands as it is. Load skips blank lines\n"
+    "and lines starting with '#', and takes a CR before the line end as part of\n"
+    "the line end.\n";
 
 const char* Explain(int code) {
   switch (code) {
@@ -44,6 +48,30 @@ const char* Explain(int code) {
 int Fail(const std::string& base, int code) {
   std::cerr << "zultool: " << base << ": " << Explain(code) << " (code " << code << ")\n";
   return 1;
+}
+
+// The fields of kind's lines, as its own reader asks for them.
+int Help(const ZulRecordKind& kind) {
+  std::vector<std::max_align_t> buffer(kind.recordSize / sizeof(std::max_align_t) + 1);
+  const std::vector<ZulTextForm> forms = ZulDescribeTextForm([&] {
+    std::string error;
+    kind.fromLine("", buffer.data(), error);
+  });
+  std::cout << kind.name << ": one record a line, its fields in this order\n";
+  bool optional = false;
+  for (const ZulTextForm& form : forms) {
+    if (!form.when.empty()) std::cout << "with " << form.when << ":\n";
+    size_t width = 0;
+    for (const ZulTextField& f : form.fields) width = std::max(width, f.name.size());
+    for (const ZulTextField& f : form.fields) {
+      std::cout << "  " << f.name << std::string(width - f.name.size() + 2, ' ') << f.form
+                << (f.optional ? " (optional)" : "") << "\n";
+      optional = optional || f.optional;
+    }
+  }
+  if (optional) std::cout << "An optional field may be left off at the line's end, with those after it.\n";
+  std::cout << "\n" << kTextRules;
+  return fflush(stdout) == 0 ? 0 : 1;
 }
 
 int Dump(const ZulRecordKind& kind, const std::string& base) {
@@ -65,7 +93,17 @@ int Dump(const ZulRecordKind& kind, const std::string& base) {
   return fflush(stdout) == 0 ? 0 : 1;
 }
 
-int Load(const ZulRecordKind& kind, const std::string& base) {
+bool TableExists(const ZulRecordKind& kind, const std::string& base) {
+  return access(WinNativePath(base + kind.dataExt).c_str(), F_OK) == 0 ||
+         access(WinNativePath(base + kind.indexExt).c_str(), F_OK) == 0;
+}
+
+int Load(const ZulRecordKind& kind, const std::string& base, bool replace) {
+  // A table's records are replaced only when asked for.
+  if (!replace && TableExists(kind, base)) {
+    std::cerr << "zultool: " << base << ": the table exists; load --replace replaces its records\n";
+    return 1;
+  }
   std::vector<std::max_align_t> buffer(kind.recordSize / sizeof(std::max_align_t) + 1);
   void* record = buffer.data();
   std::vector<std::string> packed;
@@ -127,19 +165,32 @@ int Load(const ZulRecordKind& kind, const std::string& base) {
 int main(int argc, char** argv) {
   std::string kinds;
   for (const ZulRecordKind* k : ZulKinds()) kinds += (kinds.empty() ? "" : ", ") + std::string(k->name);
-  if (argc != 4) {
-    std::cerr << kUsage << kinds << "\n";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string command = args.empty() ? "" : args[0];
+  bool replace = false;
+  if (command == "load" && std::erase(args, "--replace") > 0) replace = true;
+  auto unknown = [&](const std::string& name) {
+    std::cerr << "zultool: unknown kind \"" << name << "\" (known: " << kinds << ")\n";
+    return 2;
+  };
+  if (command == "help" && args.size() <= 2) {
+    if (args.size() == 1) {
+      std::cout << kUsage << "\nKinds: " << kinds << "\n";
+      return 0;
+    }
+    const ZulRecordKind* kind = ZulKindByName(args[1]);
+    return kind ? Help(*kind) : unknown(args[1]);
+  }
+  if (args.size() != 3) {
+    std::cerr << kUsage << "\nKinds: " << kinds << "\n";
     return 2;
   }
-  const std::string command = argv[1], base = argv[3];
-  const ZulRecordKind* kind = ZulKindByName(argv[2]);
-  if (!kind) {
-    std::cerr << "zultool: unknown kind \"" << argv[2] << "\" (known: " << kinds << ")\n";
-    return 2;
-  }
+  const std::string base = args[2];
+  const ZulRecordKind* kind = ZulKindByName(args[1]);
+  if (!kind) return unknown(args[1]);
   DbInitialize(0, 0, 0, "zultool", nullptr, 0);
   if (command == "dump") return Dump(*kind, base);
-  if (command == "load") return Load(*kind, base);
+  if (command == "load") return Load(*kind, base, replace);
   if (command == "rebuild") {
     const int code = ZulRebuildTable(*kind, base.c_str());
     return code ? Fail(base, code) : 0;
@@ -150,6 +201,6 @@ int main(int argc, char** argv) {
     std::cout << code << "\n";
     return Fail(base, code);
   }
-  std::cerr << kUsage << kinds << "\n";
+  std::cerr << kUsage << "\nKinds: " << kinds << "\n";
   return 2;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "table.h"
+#include "textform.h"
 #include "test_kind.h"
 
 namespace {
@@ -73,11 +75,20 @@ TEST_F(ZultoolTest, DumpAndLoadRoundTrip) {
   EXPECT_STREQ(c.Keynote.Path, "..\\keynote\\x\\x{41}");
   DbCloseFile(h);
 
-  // Loading again replaces the table as a whole.
-  ASSERT_EQ(Zultool("load message " + (dir_ / "m"), "7\t1\tseven\r\n8\t1\t\n").exit, 0);
-  EXPECT_EQ(Zultool("dump message " + (dir_ / "m")).out, "7\t1\tseven\n8\t1\t\n");
-  ASSERT_EQ(Zultool("load message " + (dir_ / "m"), "9\t2\tnine\n").exit, 0);
-  EXPECT_EQ(Zultool("dump message " + (dir_ / "m")).out, "9\t2\tnine\n");
+  // Loading again replaces the table as a whole, and only when asked for.
+  const std::string m = dir_ / "m";
+  ASSERT_EQ(Zultool("load message " + m, "7\t1\tseven\r\n8\t1\t\n").exit, 0);
+  EXPECT_EQ(Zultool("dump message " + m).out, "7\t1\tseven\n8\t1\t\n");
+  ToolRun refused = Zultool("load message " + m, "9\t2\tnine\n");
+  EXPECT_NE(refused.exit, 0);
+  EXPECT_NE(refused.err.find(m + ": the table exists"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--replace"), std::string::npos) << refused.err;
+  EXPECT_EQ(Zultool("dump message " + m).out, "7\t1\tseven\n8\t1\t\n");
+  fs::remove(m + ".idx");  // a data file alone is a table too
+  EXPECT_NE(Zultool("load message " + m, "9\t2\tnine\n").exit, 0);
+  ASSERT_EQ(Zultool("load --replace message " + m, "9\t2\tnine\n").exit, 0);
+  EXPECT_EQ(Zultool("dump message " + m).out, "9\t2\tnine\n");
+  EXPECT_EQ(Zultool("check message " + m).exit, 0);
 }
 
 TEST_F(ZultoolTest, BadInputLeavesNoTableBehind) {
@@ -96,7 +107,7 @@ TEST_F(ZultoolTest, BadInputLeavesNoTableBehind) {
       {"1\t256\ta\n", "line 1: field 2 (LANGUAGE): number above 255"},
   };
   for (const Case& c : cases) {
-    ToolRun run = Zultool("load message " + base, c.input);
+    ToolRun run = Zultool("load --replace message " + base, c.input);
     EXPECT_NE(run.exit, 0) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(FileCount(), files) << c.message;
@@ -140,6 +151,55 @@ TEST_F(ZultoolTest, CommandsReportMissingFilesAndStaleIndexes) {
   EXPECT_EQ(Zultool("rebuild message " + base).exit, 0);
   EXPECT_EQ(Zultool("check message " + base).exit, 0);
   EXPECT_EQ(Zultool("dump message " + base).out, "1\t1\tone\n2\t1\ttwo\n");
+}
+
+// Every kind's help lists the fields its reader asks for: a line of each
+// kind as dump writes it has the field count of one of its forms.
+TEST_F(ZultoolTest, HelpOfEveryKind) {
+  for (const ZulRecordKind* kind : ZulBuiltinKinds()) {
+    SCOPED_TRACE(kind->name);
+    const ToolRun help = Zultool(std::string("help ") + kind->name);
+    EXPECT_EQ(help.exit, 0) << help.err;
+    EXPECT_EQ(help.out.rfind(std::string(kind->name) + ": one record a line", 0), 0u) << help.out;
+
+    std::vector<std::max_align_t> buffer(kind->recordSize / sizeof(std::max_align_t) + 1);
+    const std::vector<ZulTextForm> forms = ZulDescribeTextForm([&] {
+      std::string error;
+      kind->fromLine("", buffer.data(), error);
+    });
+    ASSERT_FALSE(forms.empty());
+    kind->clear(buffer.data());
+    std::string line;
+    kind->toLine(buffer.data(), line);
+    const size_t written = static_cast<size_t>(std::count(line.begin(), line.end(), '\t')) + 1;
+    bool matched = false;
+    for (const ZulTextForm& form : forms) {
+      ASSERT_FALSE(form.fields.empty());
+      if (!form.when.empty()) {
+        EXPECT_NE(help.out.find("with " + form.when + ":\n"), std::string::npos);
+      }
+      for (const ZulTextField& f : form.fields)
+        EXPECT_NE(help.out.find("  " + f.name + " "), std::string::npos) << f.name;
+      matched = matched || form.fields.size() == written;
+    }
+    EXPECT_TRUE(matched) << line;
+  }
+  const ToolRun message = Zultool("help message");
+  EXPECT_NE(message.out.find("  ID        number 0..4294967295\n"
+                             "  LANGUAGE  number 0..255\n"
+                             "  TEXT      text of at most 100 bytes\n"),
+            std::string::npos)
+      << message.out;
+  EXPECT_NE(Zultool("help catalog").out.find("with KIND 2:\n  NUMBER  number 0..65535\n  KIND    2\n"),
+            std::string::npos);
+
+  const ToolRun list = Zultool("help");
+  EXPECT_EQ(list.exit, 0);
+  for (const ZulRecordKind* kind : ZulBuiltinKinds())
+    EXPECT_NE(list.out.find(kind->name), std::string::npos) << kind->name;
+  const ToolRun unknown = Zultool("help nosuch");
+  EXPECT_NE(unknown.exit, 0);
+  EXPECT_NE(unknown.err.find("unknown kind \"nosuch\""), std::string::npos) << unknown.err;
 }
 
 }  // namespace
