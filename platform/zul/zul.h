@@ -37,6 +37,8 @@ enum ZulCode : int {
   kZulIoError = 24,        // the file could not be read or written
   kZulCorrupt = 25,        // a record in the data file cannot be decoded
   kZulNotOpen = 26,        // the library was not initialized
+  kZulRedo = 27,           // inside a unit: a map is full; end the unit undone,
+                           // commit the group (the maps grow), do the unit again
 };
 
 // Find modes.
@@ -60,6 +62,48 @@ enum ZulMode : int {
 
 // Save modes.
 enum ZulSaveMode : int { kZulAdd = 1, kZulRewrite = 2 };
+
+// ---- write groups --------------------------------------------------------
+// A group gathers many changes into one write transaction on each file it
+// touches, data and index, so that a long job commits at checkpoints
+// rather than at every save. While a group is open:
+// - every save, rewrite and delete through any handle goes into the
+//   group's transaction of that file, and every find through any handle of
+//   such a table goes through it too and sees those writes; no read
+//   transaction is opened on such a file;
+// - the group keeps every table it touched open until it ends, even when
+//   their handles are closed;
+// - changes are made in units (ZulUnitBegin / ZulUnitEnd): one unit is
+//   one change (a log record), a nested transaction on each file it
+//   touches, kept or undone whole.
+// ZulGroupCommit commits every data file touched, each synced and each
+// recording the checkpoint number (when not 0) in the same commit, the
+// chained and other tables before the symptom tables (whose contents the
+// others are derived from), then the index files; the group stays open
+// for more units. A map that fills inside a unit answers kZulRedo from
+// the save: the caller ends the unit undone, commits, and does the unit
+// again (the maps are grown at that commit). Outside a group every call
+// behaves as it always did: each save is its own synced commit.
+//
+// Answers 0 or a code; ZulGroupBegin answers kZulBadArgument when a group
+// is open already.
+int ZulGroupBegin();
+bool ZulGroupOpen();
+// Commits what the group holds (its open unit, if any, is refused with
+// kZulBadArgument). end 1 ends the group after the commit (its tables are
+// released); a failed commit leaves every file as at the last commit and
+// ends the group.
+int ZulGroupCommit(uint32_t checkpoint, int end);
+// Drops every change since the last commit and ends the group.
+void ZulGroupAbort();
+// A unit of change. Outside a group, ZulUnitBegin opens a group of its
+// own, which ZulUnitEnd commits (keep 1) or drops (keep 0) and ends, so a
+// change of several saves is whole or not at all even when nobody grouped
+// it. Units do not nest: a unit begun inside a unit joins it.
+int ZulUnitBegin();
+int ZulUnitEnd(int keep);
+// The checkpoint number the table's data file recorded last (0: none).
+uint32_t ZulTableCheckpoint(ZulHandle table);
 
 // Library life cycle. DbInitialize answers 0 on success.
 int16_t DbInitialize(uint16_t buffers, uint16_t files, uint16_t sectors, const char* application,
