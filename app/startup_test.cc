@@ -107,6 +107,49 @@ TEST_F(StartupTest, MissingMessageTableEndsWithTheFatalBox) {
   EXPECT_FALSE(run.HasPrefix("dialog 101"));
 }
 
+void CutToHalf(const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }
+
+// A damaged message index is rebuilt at start-up and the program says so in
+// "kovraerror.txt"; a damaged data file, or the index of another table,
+// ends with the fatal box and its code.
+TEST_F(StartupTest, DamagedMessageTableHealsOrAnswersItsCode) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const fs::path& system);
+    const char* fatal;  // nullptr: the program starts
+  } cases[] = {
+      {"index cut to half",
+       [](const fs::path& system) { CutToHalf(system / "kovramsg.idx"); },
+       nullptr},
+      {"data cut to half",
+       [](const fs::path& system) { CutToHalf(system / "kovramsg.dat"); },
+       "( H-25 )"},
+      {"index of another table",
+       [](const fs::path& system) {
+         fs::copy_file(system / "remed.idx", system / "kovramsg.idx", fs::copy_options::overwrite_existing);
+       },
+       "( H-14 )"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ / "system");
+    fs::remove(Program() / "kovraerror.txt");
+    fs::copy(fs::path(KALVANE_SAMPLE) / "system", root_ / "system", fs::copy_options::recursive);
+    c.spoil(root_ / "system");
+    const ProgramRun run = Start("dialog 101: press 2\n");
+    const std::string errors = Slurp(Program() / "kovraerror.txt");
+    if (c.fatal) {
+      EXPECT_EQ(run.status, 1) << run.Lines();
+      EXPECT_TRUE(run.HasPrefix("fatal: Can't open Messages table")) << run.Lines();
+      EXPECT_NE(run.Lines().find(c.fatal), std::string::npos) << run.Lines();
+    } else {
+      EXPECT_EQ(run.status, 0) << run.Lines();
+      EXPECT_NE(errors.find("kovramsg.dat: the index was damaged; the index has been rebuilt.\n"), std::string::npos)
+          << errors;
+    }
+  }
+}
+
 TEST_F(StartupTest, DataLibraryThatCannotStartEndsWithTheFatalBox) {
   // The locking file cannot be made in a folder that does not exist.
   WriteSettings("kovra.ini", "[System section]\nLockingFile=..\\nosuch\\kovlock\n");

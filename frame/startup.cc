@@ -87,6 +87,12 @@ void InitApplication() {
   ReadIniFile();
   long extendSize = ReadExtendSize();
 
+  // The data library's own repairs (an index rebuilt at open) are told here.
+  ZulSetReportHook([](std::string_view line) {
+    if (WinFile errors = WinOpenFile("kovraerror.txt", "ab")) {
+      std::fprintf(errors.get(), "%.*s\n", static_cast<int>(line.size()), line.data());
+    }
+  });
   if (DbInitialize(static_cast<uint16_t>(DbBuffers), static_cast<uint16_t>(DbFiles),
                    static_cast<uint16_t>(DbSectors), ApplicationId, LockingFile,
                    extendSize) != 0) {

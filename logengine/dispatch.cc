@@ -37,14 +37,15 @@ int RlogApplierPrologue(RlogRecord& record, std::FILE* errorFile, ZulHandle symp
     ZulClearSymptom(&SymptomBuffer);
     SymptomBuffer.UniqueId = static_cast<uint32_t>(record.SymptomId);
     if (ZulFindFullSymptom(symptomTable, &SymptomBuffer, 8, kZulEqual) == 0) {
+      // The find filled the record and is the handle's position whatever
+      // the key, so the applier's rewrite needs no find by number.
       p.Number = SymptomBuffer.SymptomNumber;
       p.Position = SymptomBuffer.SymptomPosition;
-    } else {
-      record.SymptomId = kNoSymptomId;
+      return 0;
     }
+    record.SymptomId = kNoSymptomId;
   }
-  if (!HasSymptomId(record.SymptomId) &&
-      GetSptNumFromExactText(symptomTable, p.LanguageNumber, p.Field(record, 1), &p.Number, &p.Position) != 0) {
+  if (GetSptNumFromExactText(symptomTable, p.LanguageNumber, p.Field(record, 1), &p.Number, &p.Position) != 0) {
     ReportRlogError(errorFile, kMsgSymptomNotFound, record, &p.Offsets, kRlogErrorKind);
     return kRlogError;
   }

@@ -5,6 +5,7 @@
 
 #include "engine_state.h"
 #include "frame.h"
+#include "run_lookups.h"
 
 int32_t LastRlogErrorMsgId = 0;
 int32_t LastRlogErrorKind = 0;
@@ -49,10 +50,7 @@ std::vector<DetailLine> DetailsOf(int operation) {
 
 }  // namespace
 
-std::string RlogMessageText(long id) {
-  char buffer[106];
-  return MessageInto(id, buffer);
-}
+std::string RlogMessageText(long id) { return RunMessageText(id); }
 
 std::string RlogErrorEntry(long msgId, const RlogRecord& record, const RlogFieldOffsets& offsets, int kind,
                            int libraryError) {
@@ -62,7 +60,10 @@ std::string RlogErrorEntry(long msgId, const RlogRecord& record, const RlogField
     entry += RlogMessageText(kAppliedRecordMsg);
   } else {
     entry += RlogMessageText(kind == kRlogErrorKind ? 2732 : 5548);
-    entry += RlogFormat("%s (H-%d)", RlogMessageText(msgId).c_str(), libraryError);
+    // The record's remedy is a value filled into our text, never a template.
+    const std::string text =
+        msgId == kMsgChainNotChanged ? RlogFormat(RlogMessageText(msgId), field(2)) : RlogMessageText(msgId);
+    entry += RlogFormat("%s (H-%d)", text.c_str(), libraryError);
   }
   entry += '\n';
 

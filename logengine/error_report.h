@@ -16,6 +16,9 @@
 inline constexpr int kRlogErrorKind = 1;
 inline constexpr int kRlogWarningKind = 2;
 inline constexpr long kAppliedRecordMsg = 5383;
+// A failed step of the chain rule undid the record; the entry's message
+// names the record's remedy (field 2).
+inline constexpr long kMsgChainNotChanged = 9831;
 
 // Message and kind of the last entry asked for, written or not.
 extern int32_t LastRlogErrorMsgId;

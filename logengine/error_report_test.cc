@@ -59,6 +59,10 @@ TEST_F(ErrorReportTest, EntriesPerKindAndOperation) {
            kDashes + "\n"},
       {"a code without a name", Dated(Record(77, {"0", Path("Head")})), 2651, 1, 0,
        "ERROR: Unknown operation (H-0)\n" + record + "Symptom [0] Head\nOperation: 77\n" + kDashes + "\n"},
+      {"a failed chain step names the remedy, which is never a template",
+       Dated(Record(3, {"0", Path("Mind"), "a%sb%d", "kent", "3"})), kMsgChainNotChanged, 1, 24,
+       "ERROR: Chain of a%sb%d not changed (H-24)\n" + record + "Symptom [0] Mind\nOperation: Remedy added\n" +
+           "a%sb%d by kent degree 3\n" + kDashes + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,10 +19,34 @@ int16_t ReadAt(ZulHandle table, typename Chain::Record& buffer, const typename C
   return Chain::Find(table, buffer, kZulEqual);
 }
 
+// Reads the first record of key's chain, whatever its continuation: a
+// chain is read by key range, so one with a gap (from an older file) is
+// still read whole. kZulEndOfTable when the chain has no record.
+template <class Chain>
+int16_t ReadFirst(ZulHandle table, typename Chain::Record& buffer, const typename Chain::Record& key) {
+  Chain::Clear(buffer);
+  Chain::CopyChainKey(key, buffer);
+  buffer.Continuation = 0;
+  if (const int16_t rc = Chain::Find(table, buffer, kZulAtOrAfter); rc != kZulOk) return rc;
+  return Chain::SameChain(buffer, key) ? kZulOk : kZulEndOfTable;
+}
+
 template <class Chain>
 int Saved(ZulHandle table, const typename Chain::Record& record, int mode) {
   const int rc = Chain::Save(table, record, mode);
   return rc != 0 ? rc : KovraError;
+}
+
+// The saves of one change as a unit, whole or not at all; inside a
+// record's unit it joins that one, so a failure undoes the whole record.
+// A failed change answers its own code, also in KovraError.
+template <class Steps>
+int AsOneUnit(Steps&& steps) {
+  if (const int rc = ZulUnitBegin(); rc != kZulOk) return rc;
+  const int rc = steps();
+  const int end = ZulUnitEnd(rc == kZulOk ? 1 : 0);
+  if (rc != kZulOk) return KovraError = rc;
+  return end;
 }
 
 // Slots from `from` on become end entries, so nothing stale follows.
@@ -41,13 +65,13 @@ int InverseListCount(const typename Chain::Record& record) {
 }
 
 template <class Chain>
-int InverseListInsert(ZulHandle table, typename Chain::Record& buffer, const typename Chain::Entry& entry) {
+int InsertSteps(ZulHandle table, typename Chain::Record& buffer, const typename Chain::Entry& entry) {
   using Record = typename Chain::Record;
   const Record key = buffer;
   const uint32_t number = entry.SymptomNumber;
   const uint16_t position = entry.SymptomPosition;
 
-  if (ReadAt<Chain>(table, buffer, key, 0) != kZulOk) {
+  if (ReadFirst<Chain>(table, buffer, key) != kZulOk) {
     Chain::Clear(buffer);
     Chain::CopyChainKey(key, buffer);
     buffer.Continuation = 0;
@@ -81,18 +105,27 @@ int InverseListInsert(ZulHandle table, typename Chain::Record& buffer, const typ
     return Saved<Chain>(table, buffer, kZulRewrite);
   }
 
-  // Split record c at the insertion point: find the chain's last record,
-  // move every record after c up by one, then part c in two.
+  // Split record c at the insertion point: the records that follow c
+  // without a gap move up by one (a gap takes the move), then c parts in
+  // two. The move walks down from the last of them with previous, so each
+  // record is read and rewritten once.
   const int c = buffer.Continuation;
   int last = c;
-  for (Record probe = buffer; Chain::Find(table, probe, kZulNext) == kZulOk && Chain::SameChain(probe, key);) {
+  for (Record probe = buffer; Chain::Find(table, probe, kZulNext) == kZulOk && Chain::SameChain(probe, key) &&
+                              probe.Continuation == last + 1;) {
     last = probe.Continuation;
   }
   if (last >= 255) return KovraError = kChainTooLong;
-  for (int k = last; k > c; --k) {
-    if (const int rc = ReadAt<Chain>(table, buffer, key, k); rc != kZulOk) return rc;
-    buffer.Continuation = static_cast<uint8_t>(k + 1);
-    if (const int rc = Saved<Chain>(table, buffer, kZulRewrite); rc != kZulOk) return rc;
+  if (last > c) {
+    if (const int rc = ReadAt<Chain>(table, buffer, key, last); rc != kZulOk) return rc;
+    for (int k = last;; --k) {
+      buffer.Continuation = static_cast<uint8_t>(k + 1);
+      if (const int rc = Saved<Chain>(table, buffer, kZulRewrite); rc != kZulOk) return rc;
+      if (k == c + 1) break;
+      // The position stays at the old key, so previous meets record k - 1.
+      if (const int rc = Chain::Find(table, buffer, kZulPrevious); rc != kZulOk) return rc;
+      if (!Chain::SameChain(buffer, key) || buffer.Continuation != k - 1) return KovraError = kZulIndexStale;
+    }
   }
 
   if (const int rc = ReadAt<Chain>(table, buffer, key, c); rc != kZulOk) return rc;
@@ -116,9 +149,14 @@ int InverseListInsert(ZulHandle table, typename Chain::Record& buffer, const typ
 }
 
 template <class Chain>
+int InverseListInsert(ZulHandle table, typename Chain::Record& buffer, const typename Chain::Entry& entry) {
+  return AsOneUnit([&] { return InsertSteps<Chain>(table, buffer, entry); });
+}
+
+template <class Chain>
 int InverseListFind(ZulHandle table, typename Chain::Record& buffer, const typename Chain::Entry& probe, int* slot) {
   const typename Chain::Record key = buffer;
-  for (int rc = ReadAt<Chain>(table, buffer, key, 0); rc == kZulOk && Chain::SameChain(buffer, key);
+  for (int rc = ReadFirst<Chain>(table, buffer, key); rc == kZulOk && Chain::SameChain(buffer, key);
        rc = Chain::Find(table, buffer, kZulNext)) {
     const int n = InverseListCount<Chain>(buffer);
     for (int s = 0; s < n; ++s) {
@@ -138,7 +176,7 @@ int InverseListRemove(ZulHandle table, typename Chain::Record& buffer, const typ
   const int n = InverseListCount<Chain>(buffer);
   for (int s = at; s < n; ++s) buffer.Symptoms[s] = buffer.Symptoms[s + 1];
   buffer.Symptoms[n] = Chain::kEnd;
-  return Saved<Chain>(table, buffer, kZulRewrite);
+  return AsOneUnit([&] { return Saved<Chain>(table, buffer, kZulRewrite); });
 }
 
 bool WordChain::SameChain(const Record& a, const Record& b) {

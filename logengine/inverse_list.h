@@ -4,12 +4,18 @@
 // Across a chain's records, in continuation order, the entries ascend by
 // symptom number, then position, both unsigned; equal keys may repeat (a
 // new equal entry goes before the old ones). A record of 249 or more
-// entries is split at the insertion point, and the records after it are
-// renumbered so the chain stays gapless.
+// entries is split at the insertion point, and the records that follow it
+// without a gap are renumbered, so no gap opens. A chain is read by key
+// range, so one with a gap (from an older file) is still read whole.
 //
 // Each call takes the table and a work buffer whose chain-key fields name
 // the chain (the continuation is ignored); on return the buffer holds the
 // record last read or written and the table's position is on it.
+//
+// An insertion or a removal is one unit of change (ZulUnitBegin): a kill
+// leaves the chain as it was or as it became, never between. Inside a
+// caller's unit it joins that unit, so a failed insertion or removal
+// undoes every save of the caller's unit too.
 #pragma once
 
 #include <cstdint>
@@ -88,8 +94,9 @@ struct ExSpChain {
 template <class Chain>
 int InverseListCount(const typename Chain::Record& record);
 
-// Inserts entry into the chain named by buffer. 0 on success, the code of
-// the first failed save, or kChainTooLong (nothing changed).
+// Inserts entry into the chain named by buffer. 0 on success, else the
+// code of the first failed save or of the unit's commit, or kChainTooLong;
+// on a failure the chain is as it was.
 template <class Chain>
 int InverseListInsert(ZulHandle table, typename Chain::Record& buffer, const typename Chain::Entry& entry);
 
@@ -102,6 +109,7 @@ int InverseListFind(ZulHandle table, typename Chain::Record& buffer, const typen
 
 // Removes the first matching entry: 0 removed (buffer holds the rewritten
 // record, which stays in the table even when emptied), kZulEndOfTable when
-// the chain holds none (nothing changed), or the code of the failed save.
+// the chain holds none (nothing changed, and a caller's unit goes on), or
+// the code of the failed save.
 template <class Chain>
 int InverseListRemove(ZulHandle table, typename Chain::Record& buffer, const typename Chain::Entry& probe);

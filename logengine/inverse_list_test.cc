@@ -38,15 +38,20 @@ ExtractSymptom Ex(uint32_t number, uint16_t position = 1, uint16_t author = 7) {
 
 // Every record of the extraction chain of a remedy, in continuation order,
 // as the symptom keys of its entries; stops at the first record of another
-// remedy, and checks the continuations are gapless.
-std::vector<std::vector<Key>> ChainOf(ZulHandle table, uint16_t remedy) {
+// remedy, and checks the continuations are gapless (else lists them in
+// *continuations).
+std::vector<std::vector<Key>> ChainOf(ZulHandle table, uint16_t remedy, std::vector<int>* continuations = nullptr) {
   std::vector<std::vector<Key>> chain;
   ExtractRecord r{};
   ZulClearExtract(&r);
   r.RemedyNumber = remedy;
-  for (int rc = ZulFindFullExtract(table, &r, 0, kZulEqual, nullptr); rc == 0 && r.RemedyNumber == remedy;
+  for (int rc = ZulFindFullExtract(table, &r, 0, kZulAtOrAfter, nullptr); rc == 0 && r.RemedyNumber == remedy;
        rc = ZulFindFullExtract(table, &r, 0, kZulNext, nullptr)) {
-    EXPECT_EQ(r.Continuation, chain.size());
+    if (continuations != nullptr) {
+      continuations->push_back(r.Continuation);
+    } else {
+      EXPECT_EQ(r.Continuation, chain.size());
+    }
     chain.emplace_back();
     for (int i = 0; ZulIsLastExtractSymptom(&r.Symptoms[i]) == 1; ++i) {
       chain.back().emplace_back(r.Symptoms[i].SymptomNumber, r.Symptoms[i].SymptomPosition);
@@ -285,6 +290,68 @@ TEST_F(ExtractChainTest, RenumberingPast256ContinuationsIsRefused) {
   EXPECT_EQ(chain[255].front(), Key(100254, 1));
   // A filled small record still takes entries in place.
   EXPECT_EQ(Insert(5, Ex(100100, 2)), 0);
+}
+
+// A chain with a gap, as a kill in a split left them before splits were
+// whole: it is read by key range, so finds, insertions and removals reach
+// the records after the gap, and a split moves only the records up to it.
+TEST_F(ExtractChainTest, ChainWithAGapStillWorks) {
+  Put(4, 0, {1000});
+  Put(5, 0, {10, 20});
+  Put(5, 2, {50, 60});
+  Put(6, 0, {1});
+  ExtractRecord buffer{};
+  buffer.RemedyNumber = 5;
+  int slot = -1;
+  ASSERT_EQ(InverseListFind<ExtractChain>(table_, buffer, Ex(60), &slot), 0);
+  EXPECT_EQ(buffer.Continuation, 2);
+  EXPECT_EQ(slot, 1);
+  ASSERT_EQ(Insert(5, Ex(55)), 0);
+  ASSERT_EQ(Insert(5, Ex(30)), 0);
+  ASSERT_EQ(Remove(5, Ex(50)), 0);
+  ASSERT_EQ(Remove(5, Ex(10)), 0);
+  std::vector<int> continuations;
+  EXPECT_EQ(ChainOf(table_, 5, &continuations),
+            (std::vector<std::vector<Key>>{{{20, 1}, {30, 1}}, {{55, 1}, {60, 1}}}));
+  EXPECT_EQ(continuations, (std::vector<int>{0, 2}));
+
+  // A chain whose record 0 is missing starts at its first record.
+  Put(7, 1, {5});
+  ASSERT_EQ(Insert(7, Ex(3)), 0);
+  buffer.RemedyNumber = 7;
+  ASSERT_EQ(InverseListFind<ExtractChain>(table_, buffer, Ex(5), &slot), 0);
+  EXPECT_EQ(buffer.Continuation, 1);
+  EXPECT_EQ(slot, 1);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> after;  // the records after the full record 0
+    std::vector<int> continuations;
+  };
+  const Case cases[] = {
+      {"gap right after the split record", {2, 3}, {0, 1, 2, 3}},
+      {"gap after one record", {1, 3}, {0, 1, 2, 3}},
+      {"gap after two records", {1, 2, 5}, {0, 1, 2, 3, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZulCloseAllTables();
+    table_ = ZulCreateExtract((dir_ / c.what).c_str(), 1, 1);
+    ASSERT_NE(table_, 0u);
+    Put(5, 0, Range(10, 249, 10));  // 10 .. 2490
+    for (uint8_t k : c.after) Put(5, k, {static_cast<uint32_t>(5000 + k)});
+    Put(6, 0, {1});
+    ASSERT_EQ(Insert(5, Ex(25)), 0);
+    std::vector<int> got;
+    const auto chain = ChainOf(table_, 5, &got);
+    EXPECT_EQ(got, c.continuations);
+    ASSERT_EQ(chain.size(), c.after.size() + 2);
+    EXPECT_EQ(chain[0].back(), Key(25, 1));
+    EXPECT_EQ(chain[1].front(), Key(30, 1));
+    for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(chain[i + 2], (std::vector<Key>{{5000 + c.after[i], 1}}));
+    EXPECT_TRUE(Ascending(chain));
+    EXPECT_EQ(Sizes(ChainOf(table_, 6)), (std::vector<size_t>{1}));
+  }
 }
 
 TEST(WordChainTest, EntriesOfOneWordStayApartFromItsNeighbours) {

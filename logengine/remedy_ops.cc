@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "abbrev.h"
 #include "dispatch.h"
 #include "engine_state.h"
 #include "error_report.h"
 #include "inverse_list.h"
+#include "run_lookups.h"
 
 namespace {
 
@@ -34,13 +34,13 @@ bool SameAuthor(uint16_t a, uint16_t b) { return (a & kAuthorMask) == (b & kAuth
 int FindRemedyAndAuthor(RlogRecord& record, std::FILE* errorFile, const RlogPrologue& p, int kind) {
   ZulClearRemed(&RemedyBuffer);
   std::snprintf(RemedyBuffer.Abbrev, sizeof RemedyBuffer.Abbrev, "%s", p.Field(record, 2));
-  if (ZulFindFullRemed(RemedyTable, &RemedyBuffer, 1, kZulEqual) != 0) {
+  if (RunFindRemedByAbbrev(RemedyTable, RemedyBuffer) != 0) {
     ReportRlogError(errorFile, kMsgRemedyUnknown, record, &p.Offsets, kind);
     return kRlogError;
   }
   ZulClearAuthor(&AuthorBuffer);
   std::snprintf(AuthorBuffer.Abbrev, sizeof AuthorBuffer.Abbrev, "%s", p.Field(record, 3));
-  if (ZulFindFullAuthor(AuthorTable, &AuthorBuffer, 1, kZulEqual) != 0) {
+  if (RunFindAuthorByAbbrev(AuthorTable, AuthorBuffer) != 0) {
     ReportRlogError(errorFile, kMsgAuthorUnknown, record, &p.Offsets, kind);
     return kRlogError;
   }
@@ -60,6 +60,52 @@ size_t FindEntry(const SymptomRecord& s, size_t n, uint16_t remedy, uint16_t aut
     if (s.Remeds[i].RemedyNumber == remedy && SameAuthor(s.Remeds[i].AuthorNumber, author)) return i;
   }
   return n;
+}
+
+// The saves of one record as one unit of change (ZulUnitBegin), kept when
+// the applier ends unless a chain step failed. A unit begun inside
+// another joins it, so a caller may hold the record's unit itself.
+class RecordUnit {
+ public:
+  RecordUnit() : open_(ZulUnitBegin() == kZulOk) {}
+  ~RecordUnit() {
+    if (open_) ZulUnitEnd(1);
+  }
+  RecordUnit(const RecordUnit&) = delete;
+  RecordUnit& operator=(const RecordUnit&) = delete;
+  // 0 kept, else the code of the commit that failed (nothing was kept).
+  int Keep() {
+    if (!open_) return kZulOk;
+    open_ = false;
+    return ZulUnitEnd(1);
+  }
+  // Undoes every save of the record; KovraError stays the failure's code.
+  void Undo() {
+    if (!open_) return;
+    open_ = false;
+    const int code = KovraError;
+    ZulUnitEnd(0);
+    KovraError = code;
+  }
+
+ private:
+  bool open_;
+};
+
+// A failed step of the chain rule: the record is undone, so the symptom
+// keeps its list and the chain its entries, and the record is an error.
+int ChainStepFailed(RecordUnit& unit, RlogRecord& record, std::FILE* errorFile, const RlogPrologue& p) {
+  unit.Undo();
+  ReportRlogError(errorFile, kMsgChainNotChanged, record, &p.Offsets, kRlogErrorKind);
+  return kRlogError;
+}
+
+// Ends the record's unit kept; a commit that fails leaves nothing of the
+// record in the tables, which makes it an error.
+int Kept(RecordUnit& unit, RlogRecord& record, std::FILE* errorFile, const RlogPrologue& p) {
+  if (unit.Keep() == kZulOk) return kRlogApplied;
+  ReportRlogError(errorFile, kMsgSymptomNotSaved, record, &p.Offsets, kRlogErrorKind);
+  return kRlogError;
 }
 
 std::string RemedyOrderKey(std::string_view abbrev) {
@@ -100,6 +146,9 @@ int RlogChangeRmdDegree(RlogRecord& record, std::FILE* errorFile, ZulHandle symp
   SymptomRemed& entry = SymptomBuffer.Remeds[i];
   entry.Degree = degree;
   entry.AuthorNumber |= kPersonalAuthorBit;
+  // One commit for both saves; a failed extraction step keeps the symptom's
+  // change (entries 2740 and 2741).
+  RecordUnit unit;
   if (ZulSaveSymptom(symptomTable, &SymptomBuffer, kZulRewrite) != 0) {
     ReportRlogError(errorFile, kMsgSymptomNotSaved, record, &p.Offsets, kRlogErrorKind);
     return kRlogError;
@@ -118,8 +167,9 @@ int RlogChangeRmdDegree(RlogRecord& record, std::FILE* errorFile, ZulHandle symp
     ReportRlogError(errorFile, kMsgExtractNotSaved, record, &p.Offsets, kRlogErrorKind);
     return kRlogError;
   }
+  const int verdict = Kept(unit, record, errorFile, p);
   RestoreRlogSeparators(record.Text, p.Length);
-  return kRlogApplied;
+  return verdict;
 }
 
 int RlogDeleteSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle extractTable,
@@ -139,6 +189,7 @@ int RlogDeleteSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptom
 
   // Every note of the pair goes, of any degree and type; the notes of the
   // remedy by other authors stay.
+  RecordUnit unit;
   ZulClearNote(&NoteBuffer);
   NoteBuffer.Number = p.Number;
   NoteBuffer.Position = p.Position;
@@ -166,9 +217,14 @@ int RlogDeleteSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptom
   // A chain without the symptom is left as it is.
   ZulClearExtract(&ExtractBuffer);
   ExtractBuffer.RemedyNumber = remedy;
-  InverseListRemove<ExtractChain>(extractTable, ExtractBuffer, ExtractSymptom{p.Number, p.Position, 0, author, 0});
+  if (const int rc = InverseListRemove<ExtractChain>(extractTable, ExtractBuffer,
+                                                     ExtractSymptom{p.Number, p.Position, 0, author, 0});
+      rc != kZulOk && rc != kZulEndOfTable) {
+    return ChainStepFailed(unit, record, errorFile, p);
+  }
+  const int verdict = Kept(unit, record, errorFile, p);
   RestoreRlogSeparators(record.Text, p.Length);
-  return kRlogApplied;
+  return verdict;
 }
 
 int AddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle extractTable,
@@ -222,8 +278,8 @@ int AddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, 
     char entryRemedy[sizeof(RemedyRecord::Abbrev)] = "";
     char entryAuthor[sizeof(AuthorRecord::Abbrev)] = "";
     const SymptomRemed& e = SymptomBuffer.Remeds[i];
-    if (GetRmdAbbrevFromNum(RemedyTable, e.RemedyNumber, entryRemedy, sizeof entryRemedy) != 0 ||
-        GetAutAbbrevFromNum(AuthorTable, e.AuthorNumber, entryAuthor, sizeof entryAuthor) != 0) {
+    if (RunRmdAbbrevFromNum(RemedyTable, e.RemedyNumber, entryRemedy, sizeof entryRemedy) != 0 ||
+        RunAutAbbrevFromNum(AuthorTable, e.AuthorNumber, entryAuthor, sizeof entryAuthor) != 0) {
       ReportRlogError(errorFile, kMsgListAbbrevMissing, record, &p.Offsets, kRlogErrorKind);
       return kRlogError;
     }
@@ -250,6 +306,7 @@ int AddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, 
   SymptomBuffer.Remeds = std::move(grown);
   if (remedyNew) ++SymptomBuffer.RemedyCount;
   SymptomBuffer.ViewMask |= mask;
+  RecordUnit unit;
   if (ZulSaveSymptom(symptomTable, &SymptomBuffer, kZulRewrite) != 0) {
     ReportRlogError(errorFile, kMsgSymptomNotSaved, record, &p.Offsets, kRlogErrorKind);
     return kRlogError;
@@ -257,7 +314,10 @@ int AddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, 
 
   ZulClearExtract(&ExtractBuffer);
   ExtractBuffer.RemedyNumber = remedy;
-  InverseListInsert<ExtractChain>(extractTable, ExtractBuffer, ExtractSymptom{p.Number, p.Position, degree, author, 0});
+  if (InverseListInsert<ExtractChain>(extractTable, ExtractBuffer,
+                                      ExtractSymptom{p.Number, p.Position, degree, author, 0}) != kZulOk) {
+    return ChainStepFailed(unit, record, errorFile, p);
+  }
 
   if (marker != nullptr && marker[0] != '\0') {
     ZulClearNote(&NoteBuffer);
@@ -290,16 +350,26 @@ int AddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, 
       }
     }
   }
+  const int verdict = Kept(unit, record, errorFile, p);
   RestoreRlogSeparators(record.Text, p.Length);
-  return kRlogApplied;
+  return verdict;
 }
 
 int RlogAddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle extractTable,
                   ZulHandle noteTable, ZulHandle atTable, int flag, const char* marker, ZulHandle viewTable) {
+  // The counter goes into the record's unit, so it commits with the record.
+  RecordUnit unit;
   const int verdict = AddSptRmd(record, errorFile, symptomTable, extractTable, noteTable, atTable, flag, 1,
                                 kDegreeRuleStrict, marker, viewTable);
-  if (verdict == kRlogApplied) IncrementResourceCounter(symptomTable);
-  return verdict;
+  if (verdict != kRlogApplied) return verdict;
+  IncrementResourceCounter(symptomTable);
+  if (unit.Keep() != kZulOk) {
+    const size_t length = std::strlen(record.Text);
+    ReportRlogError(errorFile, kMsgSymptomNotSaved, record, nullptr, kRlogErrorKind);
+    RestoreRlogSeparators(record.Text, length);
+    return kRlogError;
+  }
+  return kRlogApplied;
 }
 
 uint16_t GetAutViewMask(ZulHandle viewTable, uint16_t author) {

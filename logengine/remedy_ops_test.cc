@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dispatch.h"
+#include "fault_hook.h"
+#include "inverse_list.h"
 #include "repertory_fixture_test_util.h"
 
 namespace {
@@ -335,6 +338,82 @@ TEST_F(RemedyOpsTest, AdditionNeedsTheAbbreviationsOfTheEntriesBeforeItsPlace) {
     if (c.message != 0) {
       EXPECT_EQ(ChainOf(3), "2:0:1:12,5:0:2:7");
     }
+  }
+}
+
+// A failed step of the chain rule undoes the whole record: the symptom's
+// list, its notes, the additions counter and the chain stay as they were,
+// and the record is an error entry naming the remedy.
+TEST_F(RemedyOpsTest, AFailedChainStepUndoesTheRecord) {
+  // Writes chain records as they stand, in one commit.
+  auto put = [&](uint16_t remedy, uint8_t continuation, uint32_t first, int count) {
+    ExtractRecord r{};
+    ZulClearExtract(&r);
+    r.RemedyNumber = remedy;
+    r.Continuation = continuation;
+    for (int i = 0; i < count; ++i) r.Symptoms[i] = ExtractSymptom{first + static_cast<uint32_t>(i), 0, 1, 7, 0};
+    ASSERT_EQ(ZulSaveExtract(extracts_, &r, kZulAdd), 0);
+  };
+  // Sulph's chain: a record 0 of 249 entries above every symptom, so an
+  // addition splits it, and two records after it that the split renumbers.
+  auto sulphToSplit = [&] {
+    put(6, 0, 100, 249);
+    put(6, 1, 1000, 1);
+    put(6, 2, 2000, 1);
+  };
+  // Sulph's chain at its last continuation: no split is possible.
+  auto sulphFull = [&] {
+    ASSERT_EQ(ZulGroupBegin(), 0);
+    put(6, 0, 100, 249);
+    for (int k = 1; k <= 255; ++k) put(6, static_cast<uint8_t>(k), 1000 + static_cast<uint32_t>(k), 1);
+    ASSERT_EQ(ZulGroupCommit(0, 1), 0);
+  };
+  struct Case {
+    const char* name;
+    RlogRecord record;
+    uint32_t symptom;
+    uint16_t remedy;
+    std::function<void()> chain;
+    int failingWrite;  // of the extraction table, 0 none
+  };
+  const std::vector<Case> cases = {
+      {"addition, its insertion fails", Record(3, {"0", kSadness, "calc", "bog", "2"}), 4, 3, [] {}, 1},
+      {"addition, the split's renumbering fails", Record(3, {"0", kAnxiety, "sulph", "bog", "1"}), 2, 6, sulphToSplit,
+       2},
+      {"addition, the split's new record fails", Record(3, {"0", kAnxiety, "sulph", "bog", "1"}), 2, 6, sulphToSplit,
+       3},
+      {"addition, the split's last rewrite fails", Record(3, {"0", kAnxiety, "sulph", "bog", "1"}), 2, 6,
+       sulphToSplit, 4},
+      {"addition to a chain that cannot split", Record(3, {"0", kAnxiety, "sulph", "bog", "1"}), 2, 6, sulphFull, 0},
+      {"deletion, its removal fails", Record(2, {"0", kFear, "bell", "kent", "2"}), 3, 2, [] {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.chain();
+    const std::string list = ListOf(c.symptom);
+    const std::string chain = ChainOf(c.remedy);
+    const std::vector<std::string> notes = NotesOf(c.symptom);
+    const std::string counter = Counter();
+    if (c.failingWrite != 0) ZulFaultFailSave(ZulExtractKind(), (dir_ / "extract").c_str(), c.failingWrite);
+    RlogRecord r = c.record;
+    const int verdict = r.Operation == 3
+                            ? RlogAddSptRmd(r, errors_, symptoms_, extracts_, notes_, 0, 1, "<<run>>", views_)
+                            : RlogDeleteSptRmd(r, errors_, symptoms_, extracts_, notes_, 0, 1);
+    ZulFaultDisarm();
+    EXPECT_EQ(verdict, kRlogError);
+    EXPECT_EQ(LastRlogErrorMsgId, kMsgChainNotChanged);
+    EXPECT_EQ(LastRlogErrorKind, kRlogErrorKind);
+    const std::string remedy = r.Operation == 3 ? (c.remedy == 6 ? "sulph" : "calc") : "bell";
+    const int code = c.failingWrite != 0 ? kZulIoError : kChainTooLong;
+    EXPECT_NE(ErrorText().find("Chain of " + remedy + " not changed (H-" + std::to_string(code) + ")"),
+              std::string::npos)
+        << ErrorText();
+    EXPECT_EQ(ListOf(c.symptom), list);
+    EXPECT_EQ(ChainOf(c.remedy), chain);
+    EXPECT_EQ(NotesOf(c.symptom), notes);
+    EXPECT_EQ(Counter(), counter);
   }
 }
 

@@ -140,12 +140,18 @@ void BM_EngineRun(benchmark::State& state) {
     state.PauseTiming();
     FreshCopy();
     PrepareRun();
-    kit::UseHeadless(kit::Script().Ask(2), [](const std::string&) {});
+    std::vector<std::string> shown;
+    kit::UseHeadless(kit::Script().Ask(2), [&shown](const std::string& line) { shown.push_back(line); });
     state.ResumeTiming();
     ProgressCreate([](WINDOW) { ApplyRlogFile(); });
     state.PauseTiming();
     read = RunCounters.Read[kRunTotalSlot];
     applied = RunCounters.Applied[kRunTotalSlot];
+    if (read == 0) {
+      // A run that read nothing timed its set-up only: say what it showed.
+      for (const std::string& line : shown) std::fprintf(stderr, "%s\n", line.c_str());
+      Fail("the engine read no record");
+    }
     DbCloseFile(MessageTable);
     MessageTable = 0;
     ZulCloseAllTables();
@@ -368,6 +374,7 @@ int main(int argc, char** argv) {
   setup.work = setup.root / "work";
   fs::create_directory(setup.master);
   MakeTables();
+  ProgressRegisterResources();
   benchmark::AddCustomContext("symptoms", std::to_string(setup.sizes.symptoms));
   benchmark::AddCustomContext("log records", std::to_string(setup.sizes.records));
   benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,8 @@
 #include "run_engine.h"
 
+#include "run_checkpoint.h"
+
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include "window_helpers.h"
 #include "kit.h"
 #include "run_options.h"
+#include "run_lookups.h"
 #include "run_report.h"
 #include "text_listing.h"
 #include "win.h"
@@ -134,6 +138,39 @@ int OpenRepertoryTables(RunResources& run) {
   return 1;
 }
 
+// The repertory's tables as the run has them open, with their paths.
+struct RunTable {
+  std::string path;
+  ZulHandle handle;
+};
+std::vector<RunTable> RepertoryTables(const RunResources& run) {
+  const RepertoryDescriptor& d = CurrentCatalog.Repertory;
+  const std::string folder = d.Folder;
+  return {{d.SymptomPath, SymptomTable}, {d.ExtractPath, run.extracts}, {d.Word1Path, run.word1},
+          {d.Word2Path, run.word2},      {folder + "Note", run.notes},  {folder + "Link", run.links},
+          {folder + "View", run.views}};
+}
+
+// The tables whose last checkpoint is older than the newest of the others:
+// a run ended inside a commit left them one behind. A table that holds
+// nothing and no checkpoint (made by this run) is none of them.
+std::string TablesBehind(const std::vector<RunTable>& tables) {
+  std::vector<uint32_t> checkpoints;
+  uint32_t newest = 0;
+  for (const RunTable& t : tables) {
+    checkpoints.push_back(t.handle != 0 ? ZulTableCheckpoint(t.handle) : 0);
+    newest = std::max(newest, checkpoints.back());
+  }
+  std::string behind;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    if (tables[i].handle == 0 || checkpoints[i] == newest) continue;
+    if (checkpoints[i] == 0 && DbCountEntries(tables[i].handle) == 0) continue;
+    if (!behind.empty()) behind += ", ";
+    behind += tables[i].path;
+  }
+  return behind;
+}
+
 // Opens the paired repertory's symptom table and the relations table when
 // the catalogue has the pair; CurrentCatalog ends as it began. Answers 1
 // when the current repertory is the 'C' side.
@@ -204,6 +241,8 @@ RunOutcome Run() {
   OwnLogCopies = 0;
   ClearRunErrorCounts();
 
+  // The run's look-ups, dropped when the run ends.
+  const RunLookupScope lookups;
   RunResources run;
   run.note1.reset(new (std::nothrow) char[kRunNoteWorkSize]());
   run.note2.reset(new (std::nothrow) char[kRunNoteWorkSize]());
@@ -265,12 +304,29 @@ RunOutcome Run() {
   run.textLog = OpenOutput(WithDefault(OptTextLogFile, ".txt"));
   run.applied = OpenOutput(std::string(CurrentLogFile) + ".edt");
   run.errors = OpenOutput(WithDefault(OptErrorFile, ".err"));
-  std::FILE* const errorFile = run.errors.get();
+  // Every table write from here on goes to the tables at checkpoints, and
+  // the outputs' lines with them.
+  const std::vector<RunTable> tables = RepertoryTables(run);
+  if (const std::string behind = TablesBehind(tables); !behind.empty()) {
+    // An earlier run was cut short inside a commit: say so once, then go on.
+    const std::string text = Fill(kMsgTablesBehind, {behind});
+    if (run.errors) std::fprintf(run.errors.get(), "%s\n", text.c_str());
+    Note(text);
+  }
+  std::vector<ZulHandle> handles;
+  for (const RunTable& t : tables) handles.push_back(t.handle);
+  RunCheckpoints checkpoints({run.textLog.get(), run.applied.get(), run.errors.get()}, {&out.errors, &out.warnings});
+  if (!checkpoints.Begin(handles)) {
+    Note(Fill(kMsgTableNotOpened, {CurrentCatalog.Repertory.SymptomPath, KovraError}));
+    return out;
+  }
+  const RunCheckpoints::Outputs lines = checkpoints.Streams();
+  std::FILE* const errorFile = lines.errors;
   const TextListingSettings listing = EngineListingSettings();
   out.setUpDone = true;
 
   auto writeToTextLog = [&] {
-    if (run.textLog) PrintRlogRecord(run.textLog.get(), nullptr, record, nullptr, listing);
+    if (lines.textLog) PrintRlogRecord(lines.textLog, nullptr, record, nullptr, listing);
   };
   // Every read again of the record in a step swaps its language as the
   // first read did, but for the copy into the own log.
@@ -290,8 +346,7 @@ RunOutcome Run() {
   long counter = RunFirstRecord;
   while (ProgressContinue && rc == 0 && counter <= RunLastRecord) {
     xvt_app_process_pending_events();
-    if (run.textLog) std::fflush(run.textLog.get());
-    if (run.applied) std::fflush(run.applied.get());
+    checkpoints.RecordBegin(record.RlogId);
 
     // Codes outside 1 to 18 count in the total only.
     const int slot = record.Operation - 1;
@@ -332,7 +387,7 @@ RunOutcome Run() {
         count(RunCounters.Applied, slot);
         if (record.Operation == 4) out.noteApplied = true;
         reread();
-        if (run.applied) ReportRlogError(run.applied.get(), kAppliedRecordMsg, record, nullptr, 0);
+        if (lines.applied) ReportRlogError(lines.applied, kAppliedRecordMsg, record, nullptr, 0);
         if (keepOwnLog) {
           const int32_t runId = record.RlogId;
           ZulFindFullRlog(RunLogTable, &record, 0, kZulEqual);
@@ -359,13 +414,17 @@ RunOutcome Run() {
         writeToTextLog();
       }
     }
+    if (!checkpoints.RecordEnd()) break;
     ProgressUpdate(static_cast<int32_t>(counter), static_cast<int32_t>(total), nullptr, nullptr);
     ++counter;
     rc = ZulFindFullRlog(RunLogTable, &record, 0, kZulNext);
   }
 
   const int readCode = rc == 0 ? 0 : KovraError;
-  if (rc != 0 && readCode != kZulEndOfTable) {
+  bool lostCheckpoint = !checkpoints.lost().empty();  // a commit failed inside the loop
+  if (lostCheckpoint) {
+    // Stopped by the failed commit, not by the log.
+  } else if (rc != 0 && readCode != kZulEndOfTable) {
     // A log that cannot be read further is not a log that ended.
     const std::string text = Fill(kMsgLogReadFailed, {std::to_string(readCode)});
     if (errorFile) std::fprintf(errorFile, "%s\n", text.c_str());
@@ -375,6 +434,26 @@ RunOutcome Run() {
     ++RunCounters.Errors[kRunTotalSlot];
   } else if (ProgressContinue) {
     out.reachedEnd = true;
+  }
+  if (!lostCheckpoint && !checkpoints.Finish()) lostCheckpoint = true;
+  if (lostCheckpoint) {
+    // The tables are as at the last checkpoint: the error file says which
+    // records did not reach them, and the run counts the failure once.
+    out.reachedEnd = false;
+    const std::vector<int32_t>& lost = checkpoints.lost();
+    const std::string text = Fill(kMsgCheckpointLost, {static_cast<long>(lost.size()), KovraError});
+    if (run.errors) std::fprintf(run.errors.get(), "%s\n", text.c_str());
+    for (const int32_t id : lost) {
+      ZulClearRlog(&record);
+      record.RlogId = id;
+      if (ZulFindFullRlog(RunLogTable, &record, 0, kZulEqual) != 0) continue;
+      SwapLanguageDigit(record);
+      ReportRlogError(run.errors.get(), kMsgCheckpointLost, record, nullptr, kRlogErrorKind);
+    }
+    ReportRlogError(nullptr, kMsgCheckpointLost, record, nullptr, kRlogErrorKind);
+    CountRunError();
+    ++out.errors;
+    ++RunCounters.Errors[kRunTotalSlot];
   }
   return out;
 }

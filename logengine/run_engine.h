@@ -70,6 +70,8 @@ inline constexpr long kMsgLogReadFailed = 9820;   // code
 inline constexpr long kMsgOwnLogIsRunLog = 9821;  // path
 inline constexpr long kMsgBadRange = 9822;        // answer
 inline constexpr long kMsgOutputRefused = 9830;   // path
+inline constexpr long kMsgCheckpointLost = 9832;  // records, code
+inline constexpr long kMsgTablesBehind = 9833;    // table paths
 
 // The first of the run's outputs (text log, applied records, error file,
 // report) that may not be written because it names a table open now, a

@@ -19,6 +19,7 @@
 #include "localize.h"
 #include "progress.h"
 #include "window_helpers.h"
+#include "fault_hook.h"
 #include "kit.h"
 #include "repertory_fixture_test_util.h"
 #include "run_options.h"
@@ -568,6 +569,100 @@ TEST_F(RunEngine, ReportOfAMixedRun) {
       "Unknown operation                                                               :      1",
   };
   EXPECT_EQ(lines, expected);
+}
+
+// Degree changes that flip one entry between 2 and 3: every record applies,
+// and the entry's degree tells how many of them reached the table.
+std::vector<RlogRecord> Flips(int count) {
+  std::vector<RlogRecord> records = {Applies(0)};  // sulph by bog, degree 2
+  for (int i = 1; i <= count; ++i) {
+    const bool up = i % 2 == 1;
+    records.push_back(
+        fixture::Record(1, {"0", kAnxiety, "sulph", "bog", up ? "2" : "3", up ? "3" : "2"}, 0, 5, i));
+  }
+  return records;
+}
+
+// The degree of sulph (remedy 6) in Mind - Anxiety (symptom 2), -1 without.
+int SulphDegree() {
+  const ZulHandle symptoms = ZulOpenSymptom(CurrentCatalog.Repertory.SymptomPath, 0, 1);
+  SymptomRecord s;
+  ZulClearSymptom(&s);
+  s.SymptomNumber = 2;
+  s.SymptomPosition = 0;
+  int degree = -1;
+  if (ZulFindFullSymptom(symptoms, &s, 0, kZulEqual) == 0) {
+    for (const SymptomRemed* e = s.Remeds.data(); ZulIsLastSymptomRemed(e) == 1; ++e) {
+      if (e->RemedyNumber == 6) degree = e->Degree;
+    }
+  }
+  DbCloseFile(symptoms);
+  return degree;
+}
+
+TEST_F(RunEngine, ALongRunCommitsAtCheckpointsAndItsOutputsFollowThem) {
+  WriteLog(Flips(2500));
+  Run();
+  EXPECT_EQ(RunCounters.Applied[kRunTotalSlot], 2501);
+  EXPECT_EQ(Count(Output(".edt"), "APPLIED"), 2501u);
+  EXPECT_EQ(SulphDegree(), 2);  // an even number of flips
+  // At least one checkpoint every 1,000 records, the last before the end.
+  const ZulHandle symptoms = ZulOpenSymptom(CurrentCatalog.Repertory.SymptomPath, 0, 1);
+  EXPECT_GE(ZulTableCheckpoint(symptoms), 3u);
+  DbCloseFile(symptoms);
+}
+
+TEST_F(RunEngine, AFailedCheckpointStopsTheRunAtTheLastOneCommitted) {
+  WriteLog(Flips(2500));
+  // The next commit after the 1,500th record fails, wherever the
+  // checkpoints fall.
+  bool armed = false;
+  onProgress_ = [&] {
+    if (!armed && RunCounters.Read[kRunTotalSlot] >= 1500) {
+      ZulFaultFailFileCommit(1);
+      armed = true;
+    }
+  };
+  Run(kit::Script().Ask(2));
+  ZulFaultDisarm();
+  const long applied = RunCounters.Applied[kRunTotalSlot];
+  EXPECT_GE(applied, 1000);
+  EXPECT_LT(applied, 2501);
+  // The outputs, the counts and the table agree on what was committed.
+  EXPECT_EQ(Count(Output(".edt"), "APPLIED"), static_cast<size_t>(applied));
+  EXPECT_EQ(SulphDegree(), applied % 2 == 0 ? 3 : 2);  // record 0 adds, each flip turns
+  const std::string errors = Output(".err");
+  EXPECT_NE(errors.find("were not saved"), std::string::npos) << errors.substr(0, 400);
+  EXPECT_TRUE(Shown("ask: The run found 1 errors.")) << ::testing::PrintToString(lines_);
+  // The records of the lost checkpoint are listed, and none was counted.
+  EXPECT_GE(Count(errors, "Record"), 1u);
+  EXPECT_EQ(RunCounters.Read[kRunTotalSlot], applied);
+}
+
+TEST_F(RunEngine, TheNextRunNamesTheTablesAnInterruptedCommitLeftBehind) {
+  WriteLog(Flips(3));
+  Run();
+  EXPECT_FALSE(Shown("note: Tables behind")) << ::testing::PrintToString(lines_);
+  // As a kill between the commits of one checkpoint leaves them: the
+  // symptom table a checkpoint ahead of the others.
+  const ZulHandle symptoms = ZulOpenSymptom(CurrentCatalog.Repertory.SymptomPath, 0, 1);
+  const uint32_t last = ZulTableCheckpoint(symptoms);
+  ASSERT_GT(last, 0u);
+  ASSERT_EQ(ZulGroupBegin(), 0);
+  ASSERT_EQ(ZulGroupJoin(symptoms), 0);
+  ASSERT_EQ(ZulGroupCommit(last + 1, 1), 0);
+  DbCloseFile(symptoms);
+
+  fs::remove(std::string(CurrentLogFile) + ".dat");
+  fs::remove(std::string(CurrentLogFile) + ".idx");
+  WriteLog(Flips(1));  // its addition is there already: a warning
+  Run(kit::Script().Ask(2));
+  const std::string extract = CurrentCatalog.Repertory.ExtractPath;
+  EXPECT_TRUE(Shown("note: Tables behind: " + extract)) << ::testing::PrintToString(lines_);
+  EXPECT_NE(Output(".err").find("Tables behind: " + extract), std::string::npos);
+  // That run brought them level again.
+  Run(kit::Script().Ask(2));
+  EXPECT_FALSE(Shown("note: Tables behind")) << ::testing::PrintToString(lines_);
 }
 
 }  // namespace

@@ -5,22 +5,30 @@
 // advisory flock on its data file, and inside the process every call runs
 // its transactions to the end before returning (no reader is ever open
 // while a writer commits). Handles therefore keep their positions as bytes,
-// never as cursors.
+// never as cursors. A write group is the one exception: its write
+// transactions outlive the calls, and every call on those files borrows
+// them instead of beginning its own (see Env::Push and GroupWrite).
 #include <fcntl.h>
 #include <lmdb.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <random>
 #include <utility>
 
+#include "fault_points.h"
 #include "fields.h"
+#include "lmdb_file.h"
 #include "table.h"
 #include "win.h"
 
@@ -153,6 +161,22 @@ class Env {
   int Open(const std::string& path, bool sync, const std::vector<Db>& dbs, bool create,
            size_t mapSize = 0) {
     Close();
+    // A file is read for its header before it is mapped: a damaged file
+    // answers MDB_CORRUPTED here rather than fault on its missing pages.
+    switch (ZulLmdbFileShape(path)) {
+      case ZulFileShape::kWhole:
+        break;
+      case ZulFileShape::kMissing:
+        if (!create) return ENOENT;
+        break;
+      case ZulFileShape::kEmpty:
+        if (!create) return MDB_CORRUPTED;
+        break;
+      case ZulFileShape::kDamaged:
+        return MDB_CORRUPTED;
+      case ZulFileShape::kUnreadable:
+        return EIO;
+    }
     int rc = mdb_env_create(&env_);
     if (rc) return rc;
     struct stat st;
@@ -192,6 +216,7 @@ class Env {
   }
 
   void Close() {
+    AbortAll();
     if (spare_) mdb_txn_abort(spare_);
     spare_ = nullptr;
     if (env_) mdb_env_close(env_);
@@ -201,14 +226,22 @@ class Env {
   MDB_env* env() const { return env_; }
 
   int Grow() {
-    mapSize_ *= 2;
+    mapSize_ = std::max(mapSize_ * 2, growTo_);
+    growTo_ = 0;
     return mdb_env_set_mapsize(env_, mapSize_);
   }
 
   // Runs body in a write transaction, growing the map and starting over
-  // when it is full. Answers an MDB code.
+  // when it is full. Answers an MDB code. Inside a group, body runs in the
+  // innermost transaction (the write's own, see GroupWrite) and a full map
+  // is only noted: the map grows when the group's transaction has ended.
   template <class Body>
   int Write(Body&& body) {
+    if (grouped()) {
+      const int rc = body(top());
+      if (rc == MDB_MAP_FULL) full = growPending = true;
+      return rc;
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
       MDB_txn* txn = nullptr;
       int rc = mdb_txn_begin(env_, nullptr, 0, &txn);
@@ -249,18 +282,103 @@ class Env {
     spare_ = txn;
   }
 
+  // A write group's transactions on this file, outermost first: the
+  // group's own, a unit's, one write's. While there are any, every read
+  // and write of the file goes through the innermost, and no read
+  // transaction is begun (MDB_NOLOCK: one transaction per file at a time).
+  bool grouped() const { return !stack_.empty(); }
+  size_t depth() const { return stack_.size(); }
+  MDB_txn* top() const { return stack_.back(); }
+  int Push() {
+    if (stack_.empty()) {
+      // The map is sized before the group's transaction begins: room for
+      // the file to double and more. A map is address space only; the
+      // file grows by the pages written.
+      MDB_envinfo info;
+      MDB_stat st;
+      if (mdb_env_info(env_, &info) == 0) basePages_ = info.me_last_pgno + 1;
+      if (mdb_env_stat(env_, &st) == 0) pageSize_ = st.ms_psize;
+      chargedPages_ = 0;
+      const size_t wanted = basePages_ * pageSize_ * 2 + g_initialMapSize * 4;
+      if (mapSize_ < wanted && mdb_env_set_mapsize(env_, wanted) == 0) mapSize_ = wanted;
+    }
+    MDB_txn* txn = nullptr;
+    const int rc = mdb_txn_begin(env_, stack_.empty() ? nullptr : stack_.back(), 0, &txn);
+    if (rc) return rc;
+    stack_.push_back(txn);
+    return 0;
+  }
+  // A group's transaction whose map fills cannot commit at all (LMDB
+  // needs pages of its own to commit), so each write is charged the most
+  // pages it can take (its value, and every tree copied and split from
+  // root to leaf) before it starts; one that would leave too little room
+  // for the commit is refused, and the map grows when the group's
+  // transaction has ended.
+  // touched: bit i for dbi[i], the trees the write changes.
+  bool Charge(size_t bytes, uint64_t touched) {
+    size_t pages = bytes / pageSize_ + 2;
+    for (size_t i = 0; i < dbi.size() && i < 64; ++i) {
+      MDB_stat st;
+      if ((touched >> i & 1) && mdb_stat(top(), dbi[i], &st) == 0) pages += 2 * size_t{st.ms_depth} + 2;
+    }
+    const size_t charged = chargedPages_ + pages;
+    const size_t need = basePages_ + charged + 8 + charged / 128;
+    if (need * pageSize_ > mapSize_) {
+      growTo_ = std::max(growTo_, need * pageSize_ * 2);
+      growPending = true;
+      return false;
+    }
+    chargedPages_ = charged;
+    return true;
+  }
+  // Commits the innermost into its parent, or to the file when it is the
+  // group's own; then grows a map that filled.
+  int PopCommit() {
+    MDB_txn* txn = stack_.back();
+    stack_.pop_back();
+    int rc = mdb_txn_commit(txn);
+    if (rc == MDB_MAP_FULL) growPending = true;
+    if (stack_.empty() && growPending) {
+      growPending = false;
+      if (int grown = Grow(); rc == 0) rc = grown;
+    }
+    return rc;
+  }
+  void PopAbort() {
+    mdb_txn_abort(stack_.back());
+    stack_.pop_back();
+  }
+  // Drops every group transaction of the file (children go with parents).
+  void AbortAll() {
+    if (stack_.empty()) return;
+    mdb_txn_abort(stack_.front());
+    stack_.clear();
+    if (growPending) {
+      growPending = false;
+      Grow();
+    }
+  }
+  bool full = false;         // the last grouped write met a full map
+  bool growPending = false;  // the map grows once the group's txn ends
+
   std::vector<MDB_dbi> dbi;
 
  private:
   MDB_env* env_ = nullptr;
   MDB_txn* spare_ = nullptr;
   size_t mapSize_ = 0;
+  std::vector<MDB_txn*> stack_;
+  size_t basePages_ = 0, chargedPages_ = 0, pageSize_ = 4096, growTo_ = 0;
 };
 
 class ReadTxn {
  public:
-  explicit ReadTxn(Env& env) : env_(env), txn_(env.BeginRead(rc_)) {}
-  ~ReadTxn() { env_.EndRead(txn_); }
+  // Inside a write group the file's group transaction is borrowed.
+  explicit ReadTxn(Env& env)
+      : env_(env), borrowed_(env.grouped()), txn_(borrowed_ ? env.top() : env.BeginRead(rc_)) {}
+  ~ReadTxn() {
+    if (!borrowed_) env_.EndRead(txn_);
+  }
   ReadTxn(const ReadTxn&) = delete;
   ReadTxn& operator=(const ReadTxn&) = delete;
   int rc() const { return rc_; }
@@ -269,6 +387,7 @@ class ReadTxn {
  private:
   Env& env_;
   int rc_ = 0;
+  bool borrowed_;
   MDB_txn* txn_;
 };
 
@@ -317,6 +436,53 @@ int WriteStamp(MDB_txn* txn, MDB_dbi dbi, const Stamp& stamp) {
   return mdb_put(txn, dbi, &k, &d, 0);
 }
 
+// The dirty mark of a data file: beside the stamp, the boot id of the
+// machine that changed the table after its index was last synced; no
+// entry when clean. Index commits are not synced, so an index can lose
+// writes in a power loss while its stamp came through: the mark of
+// another boot tells an open to rebuild it.
+constexpr char kMarkKey[] = "dirty";
+
+std::string& BootIdForTests() {
+  static auto* id = new std::string;
+  return *id;
+}
+
+const std::string& BootId() {
+  static const std::string machine = [] {
+    std::string id;
+    if (FILE* f = fopen("/proc/sys/kernel/random/boot_id", "re")) {
+      char line[64] = "";
+      if (fgets(line, sizeof line, f)) id = line;
+      fclose(f);
+    }
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    // Without one, every open of a dirty table after a restart rebuilds.
+    return id.empty() ? std::string("unknown") : id;
+  }();
+  return BootIdForTests().empty() ? machine : BootIdForTests();
+}
+
+std::string ReadMark(MDB_txn* txn, MDB_dbi dbi) {
+  MDB_val k{sizeof kMarkKey - 1, const_cast<char*>(kMarkKey)}, d;
+  if (mdb_get(txn, dbi, &k, &d) != 0) return {};
+  return std::string(static_cast<const char*>(d.mv_data), d.mv_size);
+}
+
+// Sets the mark to boot, or clears it when boot is empty.
+int PutMark(MDB_txn* txn, MDB_dbi dbi, const std::string& boot) {
+  MDB_val k{sizeof kMarkKey - 1, const_cast<char*>(kMarkKey)};
+  if (boot.empty()) {
+    const int rc = mdb_del(txn, dbi, &k, nullptr);
+    return rc == MDB_NOTFOUND ? 0 : rc;
+  }
+  MDB_val d = ValOf(boot);
+  return mdb_put(txn, dbi, &k, &d, 0);
+}
+
+struct Table;
+void SyncIndexAndCleanMark(Table& t);
+
 // One table as this process has it open: shared by its handles.
 struct Table {
   std::string dataPath, indexPath;
@@ -330,11 +496,19 @@ struct Table {
   // The data file's resources database, once it is known to be there.
   MDB_dbi resources = 0;
   bool hasResources = false;
+  // That database handle came from a group transaction not yet committed:
+  // it is gone if that transaction is dropped.
+  bool resourcesFresh = false;
+  // The dirty mark as the data file holds it (empty: clean), and whether
+  // an open has looked at it yet.
+  std::string markBoot;
+  bool markChecked = false;
 
   Table() = default;
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
   ~Table() {
+    SyncIndexAndCleanMark(*this);
     index.reset();
     data.Close();
     if (lockFd >= 0) close(lockFd);  // releases the flock
@@ -354,6 +528,7 @@ struct Handle {
   bool indexed = false;
   Position pos;
   std::unique_ptr<Scratch> scratch;
+  std::string entryKey;  // the index entry the last indexed find stood on
 };
 
 std::map<std::string, std::weak_ptr<Table>>& Tables() {
@@ -420,6 +595,7 @@ std::shared_ptr<Table> AcquireTable(const ZulRecordKind& kind, const char* base,
       code = kZulCorrupt;
       return nullptr;
     }
+    t->markBoot = ReadMark(txn.get(), t->data.dbi[kDataMeta]);
   }
   tables[dataPath] = t;
   code = kZulOk;
@@ -432,28 +608,74 @@ int ReadDataStamp(Table& t, Stamp& stamp) {
   return ReadStamp(txn.get(), t.data.dbi[kDataMeta], stamp) ? kZulCorrupt : kZulOk;
 }
 
+// How an index file stands to its data file. Only an index behind its
+// data file (same table, older generation: a kill between the two
+// commits) or a damaged one is rebuilt by an open; one ahead of its data
+// file (an older data file put back) or of another table is not ours to
+// overwrite and answers 14.
+enum class IndexState { kMatches, kMissing, kDamaged, kForeign, kBehind, kAhead };
+
 // Attaches the index file when it matches the data file: 0, 12 or 14.
-int AttachIndex(Table& t) {
+int AttachIndex(Table& t, IndexState* state = nullptr) {
+  IndexState ignored;
+  IndexState& s = state ? *state : ignored;
+  s = IndexState::kForeign;
   Stamp dataStamp;
   if (int code = ReadDataStamp(t, dataStamp)) return code;
   if (!t.index) {
-    if (!FileExists(t.indexPath)) return kZulFileMissing;
+    if (!FileExists(t.indexPath)) {
+      s = IndexState::kMissing;
+      return kZulFileMissing;
+    }
     auto env = std::make_unique<Env>();
-    if (env->Open(t.indexPath, false, IndexDbs(*t.kind), false)) return kZulIndexStale;
+    if (const int rc = env->Open(t.indexPath, false, IndexDbs(*t.kind), false)) {
+      if (rc == MDB_CORRUPTED) s = IndexState::kDamaged;
+      return kZulIndexStale;
+    }
     t.index = std::move(env);
   }
   Stamp indexStamp;
+  bool readable;
   {
     ReadTxn txn(*t.index);
-    if (txn.rc() || ReadStamp(txn.get(), t.index->dbi[t.indexMeta()], indexStamp)) {
-      indexStamp = Stamp{};
-    }
+    readable = txn.rc() == 0 && ReadStamp(txn.get(), t.index->dbi[t.indexMeta()], indexStamp) == 0;
   }
-  if (!(indexStamp == dataStamp) || indexStamp.next != t.kind->keys.size()) {
+  if (!readable || !(indexStamp == dataStamp) || indexStamp.next != t.kind->keys.size()) {
+    if (!readable) {
+      s = IndexState::kDamaged;
+    } else if (indexStamp.tableId == dataStamp.tableId && indexStamp.next == t.kind->keys.size()) {
+      s = indexStamp.generation < dataStamp.generation ? IndexState::kBehind : IndexState::kAhead;
+    }
     t.index.reset();
     return kZulIndexStale;
   }
+  s = IndexState::kMatches;
   return kZulOk;
+}
+
+// The mark goes dirty in the data commit that first changes the table
+// after its index was synced (call inside that commit's transaction, then
+// MarkedDirty once it has committed). The transaction's own mark decides,
+// not the table's memory of it, which a dropped group would leave wrong.
+int MarkDirty(Table& t, MDB_txn* txn) {
+  return ReadMark(txn, t.data.dbi[kDataMeta]).empty() ? PutMark(txn, t.data.dbi[kDataMeta], BootId()) : 0;
+}
+void MarkedDirty(Table& t) {
+  if (t.markBoot.empty()) t.markBoot = BootId();
+}
+
+// Syncs the index and then clears the mark, in a synced data commit that
+// leaves the generation alone. An index that does not attach is stale or
+// missing, which its stamp tells an open anyway.
+void SyncIndexAndCleanMark(Table& t) {
+  if (t.markBoot.empty() || t.owner != getpid() || !t.data.env()) return;
+  // A group's writes are not committed yet: its commit syncs them.
+  if (t.data.grouped() || (t.index && t.index->grouped())) return;
+  if (!t.index) AttachIndex(t);
+  if (t.index && mdb_env_sync(t.index->env(), 1) != 0) return;
+  if (t.data.Write([&](MDB_txn* txn) { return PutMark(txn, t.data.dbi[kDataMeta], ""); }) == 0) {
+    t.markBoot.clear();
+  }
 }
 
 Handle* Lookup(ZulHandle h) {
@@ -575,6 +797,7 @@ int LocateIndexed(Handle& h, const void* record, int key, int mode, uint32_t& re
       break;
   }
   if (rc) return MapMdb(rc);
+  h.entryKey.assign(static_cast<const char*>(k.mv_data), k.mv_size);
   return ReadBigEndian32(d, recno) ? kZulOk : kZulIndexStale;
 }
 
@@ -654,10 +877,14 @@ int Find(Handle& h, void* record, int key, int mode) {
   // An index entry without its record: the index is not this data's.
   if (code == kZulEndOfTable) return kZulIndexStale;
   if (code) return code;
+  std::vector<std::string> keys = BuildKeys(*h.kind, h.scratch->data());
+  // So is an entry whose record holds another key; a walk on from that
+  // record's key could meet the entry again and never end.
+  if (h.indexed && keys[key] != h.entryKey) return kZulIndexStale;
   memcpy(record, h.scratch->data(), h.kind->recordSize);
   h.pos.valid = true;
   h.pos.recno = recno;
-  h.pos.keys = BuildKeys(*h.kind, h.scratch->data());
+  h.pos.keys = std::move(keys);
   return kZulOk;
 }
 
@@ -695,6 +922,197 @@ int KeyTaken(Table& t, int key, const std::string& bytes, uint32_t self, bool& t
   return rc == 0 || rc == MDB_NOTFOUND ? kZulOk : MapMdb(rc);
 }
 
+// ---- write groups
+// The open group: the tables it touched (held open until it ends) and its
+// unit. Each file of a touched table keeps its transactions on its Env.
+struct Group {
+  bool open = false;
+  bool own = false;        // opened by ZulUnitBegin, ended by ZulUnitEnd
+  int unitDepth = 0;       // units begun inside a unit join it
+  bool unitUndone = false; // an inner ZulUnitEnd(0) undoes the whole unit
+  std::vector<std::shared_ptr<Table>> tables;
+};
+Group g_group;
+
+bool FaultFailsWrite(const Table& t) {
+  return g_zulFaultPoints && g_zulFaultPoints->failWrite && g_zulFaultPoints->failWrite(t.dataPath);
+}
+
+Env* GroupedIndex(Table& t) { return t.index && t.index->grouped() ? t.index.get() : nullptr; }
+
+// A database handle opened by a dropped group transaction is gone.
+void ForgetFreshResources(Table& t) {
+  if (!t.resourcesFresh) return;
+  t.resourcesFresh = false;
+  t.hasResources = false;
+}
+
+// Drops the table's index from the group: it can no longer follow the
+// data file, so it answers 14 until rebuilt.
+void DropGroupedIndex(Table& t) {
+  if (!t.index) return;
+  t.index->AbortAll();
+  t.index.reset();
+}
+
+// The group's transaction on env, and the unit's inside it when a unit is
+// open: a file joins at the group's first write to it.
+int JoinFile(Env& env) {
+  if (env.grouped()) return 0;
+  int rc = env.Push();
+  if (rc == 0 && g_group.unitDepth > 0 && (rc = env.Push()) != 0) env.AbortAll();
+  return rc;
+}
+
+int JoinGroup(const std::shared_ptr<Table>& tp) {
+  Table& t = *tp;
+  if (std::find(g_group.tables.begin(), g_group.tables.end(), tp) == g_group.tables.end()) {
+    g_group.tables.push_back(tp);
+  }
+  int rc = JoinFile(t.data);
+  if (rc == 0 && t.index) rc = JoinFile(*t.index);
+  return MapMdb(rc);
+}
+
+// One write inside the group: body runs in a nested transaction on each
+// file of the table, and both go into the group's or neither does. A full
+// map answers kZulRedo, a failure its code; either way nothing changed.
+template <class Body>
+int GroupWrite(const std::shared_ptr<Table>& tp, size_t bytes, uint64_t indexTrees, Body&& body) {
+  Table& t = *tp;
+  if (int code = JoinGroup(tp)) return code;
+  Env* index = GroupedIndex(t);
+  const uint64_t stamp = uint64_t{1} << std::min<size_t>(t.indexMeta(), 63);
+  const bool dataFits = t.data.Charge(bytes, ~uint64_t{0});  // both, so both maps grow
+  if (!(index ? index->Charge(0, indexTrees | stamp) : true) || !dataFits) return kZulRedo;
+  if (int rc = t.data.Push()) return MapMdb(rc);
+  if (index) {
+    if (int rc = index->Push()) {
+      t.data.PopAbort();
+      return MapMdb(rc);
+    }
+  }
+  t.data.full = false;
+  if (index) index->full = false;
+  int code = body();
+  if (code == kZulOk && index) {
+    if (int rc = index->PopCommit()) {
+      t.data.PopAbort();
+      return MapMdb(rc);
+    }
+    index = nullptr;
+  }
+  if (code == kZulOk) {
+    // The index holds the write already: without its data it must go.
+    if (int rc = t.data.PopCommit()) {
+      ForgetFreshResources(t);
+      DropGroupedIndex(t);
+      return MapMdb(rc);
+    }
+  } else {
+    const bool full = t.data.full || (index && index->full);
+    if (index) index->PopAbort();
+    t.data.PopAbort();
+    return full ? kZulRedo : code;
+  }
+  if (g_zulFaultPoints && g_zulFaultPoints->groupWriteDone) g_zulFaultPoints->groupWriteDone();
+  return kZulOk;
+}
+
+// A table's writes go into the open group, else each commits at once.
+// bytes: about what the write stores in the data file; indexTrees: bit k
+// for each key whose entries it changes.
+template <class Body>
+int WriteChange(const std::shared_ptr<Table>& tp, size_t bytes, uint64_t indexTrees, Body&& body) {
+  if (FaultFailsWrite(*tp)) return kZulIoError;
+  return g_group.open ? GroupWrite(tp, bytes, indexTrees, body) : body();
+}
+
+constexpr char kCheckpointKey[] = "checkpoint";
+
+int WriteCheckpoint(Table& t, uint32_t checkpoint) {
+  MDB_val k{sizeof kCheckpointKey - 1, const_cast<char*>(kCheckpointKey)};
+  BigEndian32 number(checkpoint);
+  MDB_val d = number.val();
+  return mdb_put(t.data.top(), t.data.dbi[kDataMeta], &k, &d, 0);
+}
+
+uint32_t ReadCheckpoint(Table& t, int& code) {
+  ReadTxn txn(t.data);
+  if (txn.rc()) return code = MapMdb(txn.rc()), 0;
+  MDB_val k{sizeof kCheckpointKey - 1, const_cast<char*>(kCheckpointKey)}, d;
+  const int rc = mdb_get(txn.get(), t.data.dbi[kDataMeta], &k, &d);
+  uint32_t checkpoint = 0;
+  code = rc == MDB_NOTFOUND ? kZulOk : rc ? MapMdb(rc) : ReadBigEndian32(d, checkpoint) ? kZulOk : kZulCorrupt;
+  return checkpoint;
+}
+
+// Commits the group's own transaction of one file; an MDB code.
+int CommitGroupFile(Env& env) {
+  if (g_zulFaultPoints && g_zulFaultPoints->failFileCommit && g_zulFaultPoints->failFileCommit()) {
+    env.AbortAll();
+    return EIO;
+  }
+  const int rc = env.PopCommit();
+  if (rc == 0 && g_zulFaultPoints && g_zulFaultPoints->fileCommitted) g_zulFaultPoints->fileCommitted();
+  return rc;
+}
+
+// Every data file, synced, the symptom tables last; then the indexes. On
+// a failure every transaction left is dropped: a table whose data file
+// committed and whose index did not loses that index (14).
+int CommitGroupFiles(uint32_t checkpoint) {
+  std::vector<Table*> order;
+  for (bool symptoms : {false, true}) {
+    for (const auto& t : g_group.tables) {
+      if ((std::string_view(t->kind->name) == "symptom") == symptoms) order.push_back(t.get());
+    }
+  }
+  int rc = 0;
+  std::vector<Table*> committed;
+  for (Table* t : order) {
+    if (!t->data.grouped()) {
+      if (checkpoint == 0) continue;
+      if ((rc = t->data.Push()) != 0) break;
+    }
+    if (checkpoint != 0 && (rc = WriteCheckpoint(*t, checkpoint)) != 0) break;
+    if ((rc = CommitGroupFile(t->data)) != 0) break;
+    t->resourcesFresh = false;
+    committed.push_back(t);
+  }
+  for (Table* t : order) {
+    if (rc != 0) break;
+    Env* index = GroupedIndex(*t);
+    if (index && (rc = CommitGroupFile(*index)) != 0) t->index.reset();
+  }
+  if (rc == 0) return kZulOk;
+  for (Table* t : order) {
+    t->data.AbortAll();
+    ForgetFreshResources(*t);
+    if (!GroupedIndex(*t)) continue;
+    if (std::find(committed.begin(), committed.end(), t) != committed.end()) {
+      DropGroupedIndex(*t);
+    } else {
+      t->index->AbortAll();
+    }
+  }
+  return MapMdb(rc) == kZulOk ? kZulIoError : MapMdb(rc);
+}
+
+void EndGroup() {
+  const auto tables = std::move(g_group.tables);  // released last
+  g_group = Group{};
+}
+
+void AbortGroup() {
+  for (const auto& t : g_group.tables) {
+    t->data.AbortAll();
+    ForgetFreshResources(*t);
+    if (t->index) t->index->AbortAll();
+  }
+  EndGroup();
+}
+
 // The data part of a write: the record (empty bytes: deleted) and the new
 // generation, synced. recno 0 takes the next record number.
 int CommitData(Table& t, uint32_t& recno, const std::string* bytes, Stamp& stamp) {
@@ -718,10 +1136,12 @@ int CommitData(Table& t, uint32_t& recno, const std::string* bytes, Stamp& stamp
     if (rc) return rc;
     ++stamp.generation;
     rc = WriteStamp(txn, t.data.dbi[kDataMeta], stamp);
+    if (rc == 0) rc = MarkDirty(t, txn);
     written = number;
     return rc;
   });
   if (rc == 0) recno = written;
+  if (rc == 0) MarkedDirty(t);
   return rc == 0 ? kZulOk : MapMdb(rc);
 }
 
@@ -752,7 +1172,8 @@ int CommitIndex(Table& t, uint32_t recno, const std::vector<std::string>* oldKey
     return WriteStamp(txn, env.dbi[t.indexMeta()], stamp);
   });
   if (rc) {
-    t.index.reset();
+    // Inside a group the write's own transaction is dropped instead.
+    if (!env.grouped()) t.index.reset();
     return MapMdb(rc) == kZulBadArgument ? kZulBadArgument : kZulIoError;
   }
   return kZulOk;
@@ -791,9 +1212,15 @@ int Save(Handle& h, const void* record, int mode) {
   }
   std::string bytes;
   h.kind->pack(record, bytes);
-  Stamp stamp;
-  if (int code = CommitData(t, recno, &bytes, stamp)) return code;
-  return CommitIndex(t, recno, mode == kZulRewrite ? &oldKeys : nullptr, &newKeys, stamp);
+  uint64_t changed = 0;
+  for (size_t i = 0; i < newKeys.size() && i < 64; ++i) {
+    if (mode != kZulRewrite || oldKeys[i] != newKeys[i]) changed |= uint64_t{1} << i;
+  }
+  return WriteChange(h.table, bytes.size(), changed, [&] {
+    Stamp stamp;
+    if (int code = CommitData(t, recno, &bytes, stamp)) return code;
+    return CommitIndex(t, recno, mode == kZulRewrite ? &oldKeys : nullptr, &newKeys, stamp);
+  });
 }
 
 int Delete(Handle& h) {
@@ -802,14 +1229,67 @@ int Delete(Handle& h) {
   std::vector<std::string> oldKeys;
   if (int code = CurrentRecord(h, oldKeys)) return code;
   uint32_t recno = h.pos.recno;
-  Stamp stamp;
-  if (int code = CommitData(t, recno, nullptr, stamp)) return code;
-  return CommitIndex(t, recno, &oldKeys, nullptr, stamp);
+  return WriteChange(h.table, 0, ~uint64_t{0}, [&] {
+    Stamp stamp;
+    if (int code = CommitData(t, recno, nullptr, stamp)) return code;
+    return CommitIndex(t, recno, &oldKeys, nullptr, stamp);
+  });
 }
 
-// Writes a fresh index file beside the data file from its records alone,
-// then renames it into place: a kill leaves the old index or the new.
-int BuildIndex(Table& t) {
+// Runs body in a child process and answers what it returns. body gets a
+// callback naming the code that a fault (a signal ending the child)
+// answers from then on: reading damaged pages of a mapped file faults,
+// and only the child ends of it.
+template <class Body>
+int InChildProcess(Body&& body) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return kZulIoError;
+  fflush(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return kZulIoError;
+  }
+  if (pid == 0) {
+    // The child ends with its caller and holds none of its tables' locks,
+    // so a caller killed meanwhile leaves its tables free at once.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(kZulIoError);
+    for (const auto& [path, weak] : Tables()) {
+      if (const auto table = weak.lock(); table && table->lockFd >= 0) close(table->lockFd);
+    }
+    close(pipeFds[0]);
+    auto onFault = [&](int code) {
+      const unsigned char byte = static_cast<unsigned char>(code);
+      if (write(pipeFds[1], &byte, 1) != 1) _exit(kZulIoError);
+    };
+    _exit(body(onFault) & 0xFF);
+  }
+  close(pipeFds[1]);
+  int faultCode = kZulIoError;
+  unsigned char byte;
+  ssize_t n;
+  while ((n = read(pipeFds[0], &byte, 1)) != 0) {
+    if (n == 1) {
+      faultCode = byte;
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return kZulIoError;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : faultCode;
+}
+
+// The child's part of BuildIndex: reads the records through a map of its
+// own and writes the index file at temp, synced.
+int WriteIndexFile(Table& t, const std::string& temp) {
+  if (const int rc = t.data.Open(t.dataPath, true, DataDbs(), false)) return MapMdb(rc);
   const ZulRecordKind& kind = *t.kind;
   using Entry = std::pair<std::string, uint32_t>;
   std::vector<std::vector<Entry>> entries(kind.keys.size());
@@ -845,8 +1325,6 @@ int BuildIndex(Table& t) {
     }
     for (const auto& e : entries[i]) bytes += e.first.size() + 24;
   }
-  const std::string temp = t.indexPath + ".tmp";
-  unlink(temp.c_str());
   auto env = std::make_unique<Env>();
   int rc = env->Open(temp, false, IndexDbs(kind), true, bytes * 2);
   if (rc == 0) {
@@ -871,16 +1349,133 @@ int BuildIndex(Table& t) {
   }
   if (rc == 0) rc = mdb_env_sync(env->env(), 1);
   env.reset();
-  if (rc) {
+  return MapMdb(rc);
+}
+
+// Writes a fresh index file beside the data file from its records alone,
+// then renames it into place: a kill leaves the old index or the new. The
+// records are read in a child process, so a damaged data file answers 25.
+int BuildIndex(Table& t) {
+  // Not from a group's uncommitted view: should the group be dropped, the
+  // data file could reach that generation again with other records.
+  if (t.data.grouped()) return kZulIndexStale;
+  const std::string temp = t.indexPath + ".tmp";
+  unlink(temp.c_str());
+  const int code = InChildProcess([&](auto&& onFault) {
+    onFault(kZulCorrupt);
+    return WriteIndexFile(t, temp);
+  });
+  if (code) {
     unlink(temp.c_str());
-    return MapMdb(rc);
+    return code == kZulEndOfTable ? kZulCorrupt : code;
   }
   t.index.reset();
   if (rename(temp.c_str(), t.indexPath.c_str()) != 0) {
     unlink(temp.c_str());
     return kZulIoError;
   }
-  return AttachIndex(t);
+  if (const int attached = AttachIndex(t)) return attached;
+  // The new index is synced already; the data file's mark may go clean.
+  SyncIndexAndCleanMark(t);
+  return kZulOk;
+}
+
+// The child's side of WalkInChild; toIndex() before the index is read.
+// A damaged page may point a value past the file's end: reading it faults,
+// which the parent turns into the file's code.
+template <class ToIndex>
+int WalkFiles(const Table& t, bool withIndex, ToIndex&& toIndex) {
+  const ZulRecordKind& kind = *t.kind;
+  Env data;
+  if (data.Open(t.dataPath, true, DataDbs(), false)) return kZulCorrupt;
+  ReadTxn dataTxn(data);
+  if (dataTxn.rc()) return kZulCorrupt;
+  Scratch scratch(kind.recordSize);
+  size_t records = 0;
+  {
+    Cursor c(dataTxn.get(), data.dbi[kRecords]);
+    if (c.rc()) return kZulCorrupt;
+    MDB_val k, d;
+    int rc;
+    uint32_t recno;
+    for (rc = c.Get(k, d, MDB_FIRST); rc == 0; rc = c.Get(k, d, MDB_NEXT)) {
+      if (!ReadBigEndian32(k, recno) || !kind.unpack(SpanOf(d), scratch.data())) return kZulCorrupt;
+      ++records;
+    }
+    if (rc != MDB_NOTFOUND) return kZulCorrupt;
+  }
+  if (!withIndex) return kZulOk;
+  toIndex();
+  Env index;
+  if (index.Open(t.indexPath, false, IndexDbs(kind), false)) return kZulIndexStale;
+  ReadTxn indexTxn(index);
+  if (indexTxn.rc()) return kZulIndexStale;
+  std::string built;
+  for (size_t i = 0; i < kind.keys.size(); ++i) {
+    Cursor c(indexTxn.get(), index.dbi[i]);
+    if (c.rc()) return kZulIndexStale;
+    size_t entries = 0;
+    MDB_val k, d;
+    int rc;
+    for (rc = c.Get(k, d, MDB_FIRST); rc == 0; rc = c.Get(k, d, MDB_NEXT)) {
+      uint32_t recno;
+      if (!ReadBigEndian32(d, recno)) return kZulIndexStale;
+      BigEndian32 number(recno);
+      MDB_val rk = number.val(), rd;
+      // The data file came through whole above: what fails here is the
+      // index's doing.
+      if (mdb_get(dataTxn.get(), data.dbi[kRecords], &rk, &rd) != 0 ||
+          !kind.unpack(SpanOf(rd), scratch.data())) {
+        return kZulIndexStale;
+      }
+      built.clear();
+      kind.keys[i].build(scratch.data(), built);
+      if (!Equal(k, built)) return kZulIndexStale;
+      ++entries;
+    }
+    if (rc != MDB_NOTFOUND || entries != records) return kZulIndexStale;
+  }
+  return kZulOk;
+}
+
+// Reads every record of the data file and, with index, every entry of the
+// index (its record there and holding its key, one entry per record under
+// every key), in a child process with its own maps of the files: a fault
+// there answers the code of the file being read (25 data, 14 index).
+int WalkInChild(const Table& t, bool index) {
+  return InChildProcess([&](auto&& onFault) {
+    onFault(kZulCorrupt);
+    return WalkFiles(t, index, [&] { onFault(kZulIndexStale); });
+  });
+}
+
+// Brings the index of a table into line with its data file where that is
+// safe, under the table's lock: an index behind its data file, a damaged
+// one, or one that may have lost writes to a power loss (a dirty mark of
+// another boot). Reports what it did through the report hook. Any other
+// index is left for the indexed open to refuse (12, 14).
+int HealIndex(Table& t) {
+  if (t.markChecked && t.index) return kZulOk;
+  const bool firstLook = !t.markChecked;
+  t.markChecked = true;
+  if (!FileExists(t.indexPath)) return kZulOk;
+  const char* why = nullptr;
+  if (firstLook && !t.markBoot.empty() && t.markBoot != BootId()) {
+    why = "the table was changed before the machine restarted and its index may have lost writes";
+  } else {
+    IndexState state;
+    if (AttachIndex(t, &state) == kZulOk) return kZulOk;
+    if (state == IndexState::kBehind) {
+      why = "the index was behind its data file";
+    } else if (state == IndexState::kDamaged) {
+      why = "the index was damaged";
+    } else {
+      return kZulOk;
+    }
+  }
+  if (int code = BuildIndex(t)) return code;
+  ZulReport(t.dataPath + ": " + why + "; the index has been rebuilt.");
+  return kZulOk;
 }
 
 // Makes an empty data file and index at their places, through temporary
@@ -959,6 +1554,10 @@ std::string ResourceKey(uint32_t id, uint32_t subId) {
 }
 
 int GetResource(Table& t, uint32_t id, uint32_t subId, std::string& bytes) {
+  if (!t.hasResources && t.data.grouped()) {
+    if (int rc = mdb_dbi_open(t.data.top(), kResourcesDb, 0, &t.resources)) return MapMdb(rc);
+    t.hasResources = t.resourcesFresh = true;
+  }
   if (!t.hasResources) {
     MDB_txn* txn = nullptr;
     int rc = mdb_txn_begin(t.data.env(), nullptr, MDB_RDONLY, &txn);
@@ -984,16 +1583,23 @@ int GetResource(Table& t, uint32_t id, uint32_t subId, std::string& bytes) {
   return kZulOk;
 }
 
-int PutResource(Table& t, uint32_t id, uint32_t subId, std::string_view bytes) {
+int PutResource(const std::shared_ptr<Table>& tp, uint32_t id, uint32_t subId, std::string_view bytes) {
+  Table& t = *tp;
   MDB_dbi opened = 0;
   const std::string key = ResourceKey(id, subId);
-  const int rc = t.data.Write([&](MDB_txn* txn) {
-    int rc = mdb_dbi_open(txn, kResourcesDb, MDB_CREATE, &opened);
-    if (rc) return rc;
-    MDB_val k = ValOf(key), d{bytes.size(), const_cast<char*>(bytes.data())};
-    return mdb_put(txn, opened, &k, &d, 0);
+  // The resources tree is none of the data file's named ones: charged as
+  // both of them.
+  const int code = WriteChange(tp, bytes.size() + key.size(), 0, [&] {
+    const int rc = t.data.Write([&](MDB_txn* txn) {
+      int rc = mdb_dbi_open(txn, kResourcesDb, MDB_CREATE, &opened);
+      if (rc) return rc;
+      MDB_val k = ValOf(key), d{bytes.size(), const_cast<char*>(bytes.data())};
+      return mdb_put(txn, opened, &k, &d, 0);
+    });
+    return MapMdb(rc);
   });
-  if (rc) return MapMdb(rc);
+  if (code) return code;
+  if (!t.hasResources && t.data.grouped()) t.resourcesFresh = true;
   t.resources = opened;
   t.hasResources = true;
   return kZulOk;
@@ -1020,6 +1626,7 @@ ZulHandle ZulOpenTable(const ZulRecordKind& kind, const char* base, int /*access
   int code = kZulOk;
   auto t = AcquireTable(kind, base, code);
   if (!t) return Set(code), 0;
+  if ((code = HealIndex(*t)) != kZulOk) return Set(code), 0;
   if (indexed && !FileExists(t->indexPath)) return Set(kZulFileMissing), 0;
   if (indexed && (code = AttachIndex(*t)) != kZulOk) return Set(code), 0;
   Set(kZulOk);
@@ -1060,6 +1667,8 @@ int ZulRebuildTable(const ZulRecordKind& kind, const char* base) {
   int code = kZulOk;
   auto t = AcquireTable(kind, base, code);
   if (!t) return Set(code);
+  // A table the open group writes to is rebuilt after the group.
+  if (t->data.grouped()) return Set(kZulBadArgument);
   return Set(BuildIndex(*t));
 }
 
@@ -1070,20 +1679,24 @@ int ZulCheckTable(const ZulRecordKind& kind, const char* base) {
   if (!t) return Set(code);
   if (!FileExists(t->indexPath)) return Set(kZulFileMissing);
   if ((code = AttachIndex(*t)) != kZulOk) return Set(code);
-  MDB_stat st;
-  size_t records;
-  {
-    ReadTxn txn(t->data);
-    if (txn.rc() || mdb_stat(txn.get(), t->data.dbi[kRecords], &st)) return Set(kZulCorrupt);
-    records = st.ms_entries;
-  }
-  ReadTxn txn(*t->index);
-  if (txn.rc()) return Set(kZulIndexStale);
-  for (size_t i = 0; i < kind.keys.size(); ++i) {
-    if (mdb_stat(txn.get(), t->index->dbi[i], &st) || st.ms_entries != records) return Set(kZulIndexStale);
-  }
-  return Set(kZulOk);
+  return Set(WalkInChild(*t, true));
 }
+
+int ZulCheckTableData(const ZulRecordKind& kind, const char* base) {
+  if (!base) return Set(kZulBadArgument);
+  int code = kZulOk;
+  auto t = AcquireTable(kind, base, code);
+  if (!t) return Set(code);
+  return Set(WalkInChild(*t, false));
+}
+
+void ZulSyncIndexes() {
+  for (const auto& [path, weak] : Tables()) {
+    if (const auto table = weak.lock()) SyncIndexAndCleanMark(*table);
+  }
+}
+
+void ZulSetBootIdForTests(std::string_view id) { BootIdForTests() = id; }
 
 int ZulWriteNewTable(const ZulRecordKind& kind, const char* base, std::span<const std::string> packedRecords) {
   if (!base) return Set(kZulBadArgument);
@@ -1109,7 +1722,7 @@ int ZulGetTableResource(ZulHandle table, uint32_t id, uint32_t subId, std::strin
 
 int ZulPutTableResource(ZulHandle table, uint32_t id, uint32_t subId, std::string_view bytes) {
   Handle* h = Lookup(table);
-  return Set(h ? PutResource(*h->table, id, subId, bytes) : kZulBadHandle);
+  return Set(h ? PutResource(h->table, id, subId, bytes) : kZulBadHandle);
 }
 
 const ZulRecordKind* ZulHandleKind(ZulHandle table) {
@@ -1130,6 +1743,7 @@ long DbCountEntries(ZulHandle handle) {
 }
 
 void ZulCloseAllTables() {
+  AbortGroup();
   Handles().clear();
   Tables().clear();
 }
@@ -1146,3 +1760,99 @@ std::vector<std::string> ZulOpenTableFiles() {
 }
 
 void ZulSetInitialMapSize(size_t bytes) { g_initialMapSize = bytes ? bytes : kDefaultMapSize; }
+
+const ZulFaultPoints* g_zulFaultPoints = nullptr;
+
+int ZulGroupBegin() {
+  if (g_group.open) return Set(kZulBadArgument);
+  g_group.open = true;
+  return Set(kZulOk);
+}
+
+bool ZulGroupOpen() { return g_group.open; }
+
+int ZulGroupCommit(uint32_t checkpoint, int end) {
+  if (!g_group.open || g_group.unitDepth > 0) return Set(kZulBadArgument);
+  const int code = CommitGroupFiles(checkpoint);
+  if (code || end) EndGroup();
+  return Set(code);
+}
+
+void ZulGroupAbort() { AbortGroup(); }
+
+int ZulUnitBegin() {
+  if (!g_group.open) {
+    if (int code = ZulGroupBegin()) return code;
+    g_group.own = true;
+  }
+  if (g_group.unitDepth++ > 0) return Set(kZulOk);
+  g_group.unitUndone = false;
+  // Files that join later open their unit level as they join.
+  for (const auto& t : g_group.tables) {
+    int rc = t->data.grouped() ? t->data.Push() : 0;
+    if (rc == 0 && GroupedIndex(*t)) rc = t->index->Push();
+    if (rc) {
+      AbortGroup();
+      return Set(MapMdb(rc));
+    }
+  }
+  return Set(kZulOk);
+}
+
+int ZulUnitEnd(int keep) {
+  if (g_group.unitDepth == 0) return Set(kZulBadArgument);
+  if (--g_group.unitDepth > 0) {
+    if (!keep) g_group.unitUndone = true;
+    return Set(kZulOk);
+  }
+  const bool undo = !keep || g_group.unitUndone;
+  int code = kZulOk;
+  for (const auto& t : g_group.tables) {
+    Env* index = GroupedIndex(*t);
+    if (index && index->depth() < 2) index = nullptr;
+    const bool data = t->data.depth() >= 2;
+    if (undo) {
+      if (index) index->PopAbort();
+      if (data) t->data.PopAbort();
+      ForgetFreshResources(*t);
+      continue;
+    }
+    int rc = index ? index->PopCommit() : 0;
+    if (rc == 0 && data) rc = t->data.PopCommit();
+    if (rc) {
+      // A unit is whole or not at all: drop the group rather than keep
+      // part of it.
+      AbortGroup();
+      return Set(MapMdb(rc));
+    }
+  }
+  if (g_group.own) {
+    if (undo) {
+      AbortGroup();
+    } else {
+      code = CommitGroupFiles(0);
+      EndGroup();
+    }
+  }
+  if (code == kZulOk && keep && undo) code = kZulBadArgument;  // an inner end undid it
+  return Set(code);
+}
+
+int ZulGroupJoin(ZulHandle table) {
+  if (!g_group.open) return Set(kZulBadArgument);
+  Handle* h = Lookup(table);
+  if (!h) return Set(kZulBadHandle);
+  if (std::find(g_group.tables.begin(), g_group.tables.end(), h->table) == g_group.tables.end()) {
+    g_group.tables.push_back(h->table);
+  }
+  return Set(kZulOk);
+}
+
+uint32_t ZulTableCheckpoint(ZulHandle table) {
+  Handle* h = Lookup(table);
+  if (!h) return Set(kZulBadHandle), 0;
+  int code = kZulOk;
+  const uint32_t checkpoint = ReadCheckpoint(*h->table, code);
+  Set(code);
+  return checkpoint;
+}

@@ -10,8 +10,9 @@
 // file (base + indexExt) holds one ordered database per key (duplicates
 // sorted by record number where the key is not unique) and the same table
 // id and generation. A save commits the data file first, synced, then the
-// index; an index whose stamp differs from its data file answers 14 and is
-// recreated by ZulRebuildTable.
+// index; an index whose stamp differs from its data file is rebuilt by the
+// next open when it is behind, and otherwise answers 14 until
+// ZulRebuildTable recreates it.
 //
 // Positions: a handle remembers the record it found last, its record
 // number and the bytes of each of its keys. Next and previous under key k
@@ -60,8 +61,11 @@ void ZulRegisterKind(const ZulRecordKind& kind);
 const ZulRecordKind* ZulKindByName(std::string_view name);
 std::vector<const ZulRecordKind*> ZulKinds();
 
-// Opens a table; 0 on failure (KovraError: 12 a file missing, 14 a stale or
-// unreadable index, 20 open in another process, 24/25 file errors).
+// Opens a table; 0 on failure (KovraError: 12 a file missing, 14 an index
+// ahead of its data file or of another table, 20 open in another process,
+// 24/25 file errors). An index behind its data file, a damaged one, or
+// one the data file's dirty mark of another boot distrusts is rebuilt
+// first, and the report hook told (see zul.h).
 // indexed = 0 needs only the data file and walks records in record-number
 // order. The access flag is accepted and does not restrict the handle.
 ZulHandle ZulOpenTable(const ZulRecordKind& kind, const char* base, int access, int indexed);
@@ -77,11 +81,23 @@ int16_t ZulFindRecord(ZulHandle table, void* record, int key, int mode);
 int16_t ZulSaveRecord(ZulHandle table, const void* record, int mode);
 // Deletes the record found last; 22 when there is none.
 int16_t ZulDeleteRecord(ZulHandle table);
-// Recreates the index file from the data file alone; 0 on success.
+// Recreates the index file from the data file alone; 0 on success. The
+// records are read in a child process: a data file whose pages do not
+// decode answers 25.
 int ZulRebuildTable(const ZulRecordKind& kind, const char* base);
-// 0 when the pair is whole: the index opens, matches its data file and
-// holds one entry per record under every key.
+// 0 when the pair is whole: every record of the data file decodes, the
+// index opens, matches its data file and holds one entry per record under
+// every key, each under the key its record holds. Files are read in a
+// child process: 25 (data) or 14 (index) for pages that do not decode,
+// whatever they would do to a reader. Nothing is repaired.
 int ZulCheckTable(const ZulRecordKind& kind, const char* base);
+// The same for the data file alone (0, 12, 20, 24, 25): zultool reads a
+// table whole this way before it dumps it.
+int ZulCheckTableData(const ZulRecordKind& kind, const char* base);
+// Passes a line to the report hook (zul.h), if one is set.
+void ZulReport(std::string_view line);
+// The boot id the dirty mark records and compares (empty: the machine's).
+void ZulSetBootIdForTests(std::string_view id);
 // Writes a new table from packed records (numbered 1, 2, ... in order) in
 // one transaction and indexes it: the fast road of zultool's load. Fails
 // (nothing written) when the data file exists.
@@ -102,7 +118,8 @@ void ZulCloseAllTables();
 std::vector<std::string> ZulOpenTableFiles();
 
 // The size of the first memory map of a file (0: the default of 64 MiB);
-// maps grow when full. For tests of that growth.
+// maps grow when full. A file that joins a write group first gets a map of
+// twice its size plus four times this. For tests of that growth.
 void ZulSetInitialMapSize(size_t bytes);
 
 // The library's own kinds, registered by the library itself.

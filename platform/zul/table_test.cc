@@ -256,51 +256,98 @@ void CopyFile(const std::string& from, const std::string& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-TEST_F(TableTest, MissingAndStaleFilesAnswerTheirCodes) {
+TEST_F(TableTest, MissingStaleAndForeignFilesAnswerOrHeal) {
   const std::string idx = base_ + ".idx", dat = base_ + ".dat", old = dir_ / "old.idx";
+  // An index one commit behind: copied aside before one more save.
   CopyFile(idx, old);
   TestRecord r = MakeRecord(60, 1, "n");
   ASSERT_EQ(ZulSaveRecord(table_, &r, kZulAdd), 0);
   DbCloseFile(table_);
+  // An index ahead: the data file as it was one save later is put back
+  // after the copy of this one.
+  const std::string keepDat = dir_ / "keep.dat", keepIdx = dir_ / "keep.idx", ahead = dir_ / "ahead.idx";
+  CopyFile(dat, keepDat);
+  CopyFile(idx, keepIdx);
+  {
+    const ZulHandle h = ZulOpenTable(TestKind(), base_.c_str(), 0, 1);
+    TestRecord more = MakeRecord(70, 1, "m");
+    ASSERT_EQ(ZulSaveRecord(h, &more, kZulAdd), 0);
+    DbCloseFile(h);
+    CopyFile(idx, ahead);
+  }
+  // The index of another table of the same kind.
+  const std::string other = dir_ / "other";
+  ASSERT_NE(ZulCreateTable(TestKind(), other.c_str(), 1, 1), 0u);
+  ZulCloseAllTables();
 
+  using Spoil = void (*)(const std::string& dat, const std::string& idx, const std::string& dir);
   struct Case {
     const char* what;
-    void (*spoil)(const std::string& dat, const std::string& idx, const std::string& old);
+    Spoil spoil;
     int indexed, expected;
+    const char* report;  // the start of the line told, or nullptr for none
   } cases[] = {
-      {"whole", [](const std::string&, const std::string&, const std::string&) {}, 1, 0},
-      {"index of an older generation", [](const std::string&, const std::string& idx,
-                                         const std::string& old) { CopyFile(old, idx); }, 1, kZulIndexStale},
+      {"whole", [](const std::string&, const std::string&, const std::string&) {}, 1, 0, nullptr},
+      {"index one commit behind",
+       [](const std::string&, const std::string& idx, const std::string& dir) { CopyFile(dir + "/old.idx", idx); }, 1,
+       0, "the index was behind its data file"},
+      {"index behind, opened without",
+       [](const std::string&, const std::string& idx, const std::string& dir) { CopyFile(dir + "/old.idx", idx); }, 0,
+       0, "the index was behind its data file"},
       {"index of garbage",
        [](const std::string&, const std::string& idx, const std::string&) {
          std::ofstream(idx, std::ios::trunc) << std::string(9000, 'x');
        },
-       1, kZulIndexStale},
-      {"index missing", [](const std::string&, const std::string& idx, const std::string&) { fs::remove(idx); },
-       1, kZulFileMissing},
-      {"index missing, opened without", [](const std::string&, const std::string& idx,
-                                          const std::string&) { fs::remove(idx); }, 0, 0},
-      {"data missing", [](const std::string& dat, const std::string&, const std::string&) { fs::remove(dat); },
-       1, kZulFileMissing},
-      {"data missing, opened without", [](const std::string& dat, const std::string&,
-                                         const std::string&) { fs::remove(dat); }, 0, kZulFileMissing},
+       1, 0, "the index was damaged"},
+      {"index cut to half",
+       [](const std::string&, const std::string& idx, const std::string&) {
+         fs::resize_file(idx, fs::file_size(idx) / 2);
+       },
+       1, 0, "the index was damaged"},
+      {"index ahead of its data file",
+       [](const std::string&, const std::string& idx, const std::string& dir) { CopyFile(dir + "/ahead.idx", idx); },
+       1, kZulIndexStale, nullptr},
+      {"index of another table",
+       [](const std::string&, const std::string& idx, const std::string& dir) { CopyFile(dir + "/other.idx", idx); },
+       1, kZulIndexStale, nullptr},
+      {"index missing", [](const std::string&, const std::string& idx, const std::string&) { fs::remove(idx); }, 1,
+       kZulFileMissing, nullptr},
+      {"index missing, opened without",
+       [](const std::string&, const std::string& idx, const std::string&) { fs::remove(idx); }, 0, 0, nullptr},
+      {"data missing", [](const std::string& dat, const std::string&, const std::string&) { fs::remove(dat); }, 1,
+       kZulFileMissing, nullptr},
+      {"data missing, opened without",
+       [](const std::string& dat, const std::string&, const std::string&) { fs::remove(dat); }, 0, kZulFileMissing,
+       nullptr},
   };
-  const std::string keepDat = dir_ / "keep.dat", keepIdx = dir_ / "keep.idx";
-  CopyFile(dat, keepDat);
-  CopyFile(idx, keepIdx);
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     CopyFile(keepDat, dat);
     CopyFile(keepIdx, idx);
-    c.spoil(dat, idx, old);
+    c.spoil(dat, idx, dir_.root());
+    ReportCapture reports;
     KovraError = -1;
     const ZulHandle h = ZulOpenTable(TestKind(), base_.c_str(), 0, c.indexed);
-    EXPECT_EQ(KovraError, c.expected) << c.what;
-    EXPECT_EQ(h != 0, c.expected == 0) << c.what;
+    EXPECT_EQ(KovraError, c.expected);
+    EXPECT_EQ(h != 0, c.expected == 0);
+    if (c.report) {
+      ASSERT_EQ(ReportCapture::Lines().size(), 1u);
+      EXPECT_EQ(ReportCapture::Lines()[0],
+                fs::path(dat).string() + ": " + c.report + "; the index has been rebuilt.");
+      // Healed whole: every record, the one saved after the copy too.
+      EXPECT_EQ(ZulCheckTable(TestKind(), base_.c_str()), 0);
+      const ZulHandle indexed = ZulOpenTable(TestKind(), base_.c_str(), 0, 1);
+      EXPECT_EQ(Walk(indexed, 0, kZulFirst, kZulNext), (std::vector<uint32_t>{10, 20, 30, 40, 50, 60}));
+      DbCloseFile(indexed);
+    } else {
+      EXPECT_TRUE(ReportCapture::Lines().empty());
+    }
     DbCloseFile(h);
     if (c.expected == kZulIndexStale) {
-      // A rebuild makes the table whole again.
-      EXPECT_EQ(ZulRebuildTable(TestKind(), base_.c_str()), 0) << c.what;
-      EXPECT_EQ(ZulCheckTable(TestKind(), base_.c_str()), 0) << c.what;
+      // Not ours to overwrite on open; a rebuild makes the table whole.
+      EXPECT_EQ(ZulCheckTable(TestKind(), base_.c_str()), kZulIndexStale);
+      EXPECT_EQ(ZulRebuildTable(TestKind(), base_.c_str()), 0);
+      EXPECT_EQ(ZulCheckTable(TestKind(), base_.c_str()), 0);
     }
   }
   EXPECT_EQ(ZulRebuildTable(TestKind(), (dir_ / "none").c_str()), kZulFileMissing);

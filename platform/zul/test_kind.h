@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fields.h"
 #include "table.h"
@@ -76,6 +78,17 @@ inline const ZulRecordKind& TestKind() {
   return kind;
 }
 
+// The same kind under the symptom table's name, which a group commits
+// after every other table.
+inline const ZulRecordKind& SymptomLikeKind() {
+  static const ZulRecordKind kind = [] {
+    ZulRecordKind k = TestKind();
+    k.name = "symptom";
+    return k;
+  }();
+  return kind;
+}
+
 inline TestRecord MakeRecord(uint32_t id, uint16_t group, const char* name, const char* payload = "") {
   TestRecord r{};
   r.Id = id;
@@ -84,6 +97,22 @@ inline TestRecord MakeRecord(uint32_t id, uint16_t group, const char* name, cons
   memcpy(r.Payload, payload, strnlen(payload, sizeof r.Payload - 1));
   return r;
 }
+
+// Collects the library's report lines while alive.
+class ReportCapture {
+ public:
+  ReportCapture() {
+    Lines().clear();
+    ZulSetReportHook([](std::string_view line) { Lines().emplace_back(line); });
+  }
+  ~ReportCapture() { ZulSetReportHook(nullptr); }
+  ReportCapture(const ReportCapture&) = delete;
+  ReportCapture& operator=(const ReportCapture&) = delete;
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+};
 
 // A folder of its own for each test, removed after.
 class TempFolder {

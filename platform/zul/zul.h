@@ -80,30 +80,98 @@ enum ZulSaveMode : int { kZulAdd = 1, kZulRewrite = 2 };
 // recording the checkpoint number (when not 0) in the same commit, the
 // chained and other tables before the symptom tables (whose contents the
 // others are derived from), then the index files; the group stays open
-// for more units. A map that fills inside a unit answers kZulRedo from
-// the save: the caller ends the unit undone, commits, and does the unit
-// again (the maps are grown at that commit). Outside a group every call
-// behaves as it always did: each save is its own synced commit.
+// for more units. With a checkpoint number, every table the group has
+// touched since it began records it, changed since the last commit or
+// not, so that the tables of one job agree. A map that fills inside a
+// unit answers kZulRedo from the save, which changes nothing: the caller
+// ends the unit undone, commits, and does the unit again (the maps are
+// grown at that commit). A save answers kZulRedo already when it could
+// leave too little room for the commit (a group's transaction that fills
+// its map cannot commit at all), and a save in a group outside a unit
+// can answer it too. A save that fails inside a group changes nothing.
+// A table whose file holds uncommitted changes of the group is not
+// rebuilt (kZulBadArgument). ZulCloseAllTables and DbTerminate drop an
+// open group as ZulGroupAbort does. Outside a group every call behaves as
+// it always did: each save is its own synced commit.
+//
+// What a crash can lose. A process killed inside a group loses every
+// change since the last commit, and nothing committed. A kill inside a
+// commit, between the commits of its files, can leave the data files of
+// one checkpoint at two consecutive checkpoints: those committed before
+// the kill at the new one, the others (the symptom tables last) at the
+// one before; each data file's checkpoint number (ZulTableCheckpoint)
+// says which, and an index whose data file committed without it is
+// behind and rebuilt at the next open. A power loss can lose in addition
+// the index files' last commits, which are not synced (see the dirty mark
+// below); the data files hold every commit that ZulGroupCommit answered 0
+// for.
 //
 // Answers 0 or a code; ZulGroupBegin answers kZulBadArgument when a group
 // is open already.
 int ZulGroupBegin();
 bool ZulGroupOpen();
 // Commits what the group holds (its open unit, if any, is refused with
-// kZulBadArgument). end 1 ends the group after the commit (its tables are
-// released); a failed commit leaves every file as at the last commit and
-// ends the group.
+// kZulBadArgument, as is a commit with no group open). end 1 ends the
+// group after the commit (its tables are released). A failed commit
+// (kZulIoError and the like) drops every transaction not yet committed
+// and ends the group: the files it had not reached are as at the last
+// commit, the data files committed before the failure are at the new
+// checkpoint, and their indexes, if left behind, answer 14 until rebuilt
+// (an open heals them).
 int ZulGroupCommit(uint32_t checkpoint, int end);
 // Drops every change since the last commit and ends the group.
 void ZulGroupAbort();
 // A unit of change. Outside a group, ZulUnitBegin opens a group of its
 // own, which ZulUnitEnd commits (keep 1) or drops (keep 0) and ends, so a
 // change of several saves is whole or not at all even when nobody grouped
-// it. Units do not nest: a unit begun inside a unit joins it.
+// it. Units do not nest: a unit begun inside a unit joins it, and its
+// ZulUnitEnd(0) undoes the whole unit at the outer end, whose keep 1 then
+// answers kZulBadArgument. ZulUnitEnd with no unit open answers
+// kZulBadArgument. A unit's own group commits as ZulGroupCommit(0, 1).
 int ZulUnitBegin();
 int ZulUnitEnd(int keep);
-// The checkpoint number the table's data file recorded last (0: none).
+// The checkpoint number the table's data file recorded last (0: none);
+// inside a group, the last committed one. Sets KovraError.
 uint32_t ZulTableCheckpoint(ZulHandle table);
+// Makes an open table one of the group's before it is written to, so that
+// each commit of the group records its checkpoint in that table too, and
+// the tables of one job always agree unless a commit was cut short.
+int ZulGroupJoin(ZulHandle table);
+// Test programs can make saves and commits fail, or end the process at a
+// counted save or file commit: fault_hook.h (library zul_fault_hook).
+
+// ---- healing and damaged files -------------------------------------------
+// An open heals its table's index, under the table's lock, before it
+// answers, and tells the report hook one line naming the data file:
+// - an index behind its data file (same table, older generation: the
+//   process ended between the data commit and the index commit);
+// - a damaged index (not an LMDB file, or shorter than its header states);
+// - an index the data file's dirty mark distrusts. Index commits are not
+//   synced, so a power loss can take index writes whose data commits
+//   survived, with a stamp that still matches. The data file therefore
+//   carries a mark: dirty, with the machine's boot id, from the data
+//   commit that first changes the table after its index was synced; clean
+//   once the index has been synced (when the table's last handle closes,
+//   at ZulSyncIndexes, after a rebuild). An open that finds the mark dirty
+//   with another boot id rebuilds the index.
+// The mark does not cover files that lose writes while this machine keeps
+// running: a network share whose server restarts, or a removable disk
+// pulled out, can drop index writes under the same boot id, and such an
+// index is trusted while its stamp matches (zultool check finds it, and
+// rebuild repairs it). Nor does it cover the data file itself.
+// An index ahead of its data file (an older data file put back) or of
+// another table is not rebuilt: the open answers 14. A missing index
+// answers 12 to an indexed open as before.
+//
+// A data file that is not an LMDB file, or shorter than its header states,
+// answers 25 to every call that opens it; it is never mapped. Its records
+// come back only from the backup (the index can always be rebuilt).
+using ZulReportHook = void (*)(std::string_view line);
+// nullptr: reports are dropped.
+void ZulSetReportHook(ZulReportHook hook);
+// Syncs the index of every table this process has open and marks their
+// data files clean, for the end of a run. Not inside a group.
+void ZulSyncIndexes();
 
 // Library life cycle. DbInitialize answers 0 on success.
 int16_t DbInitialize(uint16_t buffers, uint16_t files, uint16_t sectors, const char* application,

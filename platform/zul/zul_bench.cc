@@ -186,6 +186,50 @@ void BM_Save_Zul(benchmark::State& state) {
   }
 }
 
+// Rewrites of random records, one unit each, in a group committed (and
+// synced) every 1,000 rewrites; the raw side commits at the same points.
+void BM_GroupSave_Zul(benchmark::State& state) {
+  std::mt19937 random(11);
+  int n = 0;
+  ZulGroupBegin();
+  for (auto _ : state) {
+    TestRecord r{};
+    r.Id = RandomId(random);
+    ZulUnitBegin();
+    if (ZulFindRecord(g->table, &r, 0, kZulEqual) != 0) state.SkipWithError("find");
+    snprintf(r.Payload, sizeof r.Payload, "payload %d", ++n);
+    if (ZulSaveRecord(g->table, &r, kZulRewrite) != 0) state.SkipWithError("save");
+    ZulUnitEnd(1);
+    if (n % 1000 == 0 && ZulGroupCommit(static_cast<uint32_t>(n), 0) != 0) state.SkipWithError("commit");
+  }
+  if (ZulGroupCommit(static_cast<uint32_t>(n), 1) != 0) state.SkipWithError("commit");
+}
+
+void BM_GroupSave_Raw(benchmark::State& state) {
+  std::mt19937 random(11);
+  int n = 0;
+  std::string bytes;
+  MDB_txn* txn = nullptr;
+  for (auto _ : state) {
+    if (!txn) mdb_txn_begin(g->raw, nullptr, 0, &txn);
+    BE id(RandomId(random));
+    MDB_val ik = id.val(), rv, d;
+    if (mdb_get(txn, g->rawKey0, &ik, &rv) || mdb_get(txn, g->rawRecords, &rv, &d)) state.SkipWithError("find");
+    TestRecord r{};
+    TestKind().unpack({static_cast<const uint8_t*>(d.mv_data), d.mv_size}, &r);
+    snprintf(r.Payload, sizeof r.Payload, "payload %d", ++n);
+    bytes.clear();
+    TestKind().pack(&r, bytes);
+    MDB_val nd{bytes.size(), bytes.data()};
+    mdb_put(txn, g->rawRecords, &rv, &nd, 0);
+    if (n % 1000 == 0) {
+      if (mdb_txn_commit(txn)) state.SkipWithError("commit");
+      txn = nullptr;
+    }
+  }
+  if (txn && mdb_txn_commit(txn)) state.SkipWithError("commit");
+}
+
 void BM_Save_Raw(benchmark::State& state) {
   TestRecord r = MakeRecord(300, 1, "name");
   int n = 0;
@@ -267,6 +311,8 @@ void BM_Rebuild_Raw(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FindEqual_Zul);
+BENCHMARK(BM_GroupSave_Zul);
+BENCHMARK(BM_GroupSave_Raw);
 BENCHMARK(BM_FindEqual_Raw);
 BENCHMARK(BM_ScanNext_Zul);
 BENCHMARK(BM_ScanNext_RawPerCall);

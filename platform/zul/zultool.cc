@@ -1,10 +1,15 @@
 // zultool: looks into, loads, rebuilds and checks the library's tables.
+#include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +25,8 @@ const char kUsage[] =
     "                                    makes the table from such lines on standard\n"
     "                                    input; an existing table only with --replace\n"
     "       zultool rebuild KIND BASE    recreates the index from the data file\n"
-    "       zultool check KIND BASE      exits 0 when data and index are whole\n"
+    "       zultool check KIND BASE      exits 0 when data and index are whole;\n"
+    "                                    lists the gaps of a chained table's chains\n"
     "       zultool help [KIND]          prints the fields of KIND's lines, or\n"
     "                                    without KIND this text and the kinds\n"
     "\n"
@@ -40,7 +46,7 @@ const char* Explain(int code) {
     case kZulIndexStale: return "the index does not match the data file (rebuild it)";
     case kZulInUse: return "another process has the table open";
     case kZulIoError: return "the file cannot be read or written";
-    case kZulCorrupt: return "the data file cannot be decoded";
+    case kZulCorrupt: return "the data file is damaged (restore it from the backup)";
     default: return "error";
   }
 }
@@ -75,6 +81,8 @@ int Help(const ZulRecordKind& kind) {
 }
 
 int Dump(const ZulRecordKind& kind, const std::string& base) {
+  // Read whole first where a damaged page cannot end the tool.
+  if (int code = ZulCheckTableData(kind, base.c_str())) return Fail(base, code);
   const ZulHandle table = ZulOpenTable(kind, base.c_str(), 0, 0);
   if (!table) return Fail(base, KovraError);
   std::vector<std::max_align_t> buffer(kind.recordSize / sizeof(std::max_align_t) + 1);
@@ -98,7 +106,34 @@ bool TableExists(const ZulRecordKind& kind, const std::string& base) {
          access(WinNativePath(base + kind.indexExt).c_str(), F_OK) == 0;
 }
 
+// Temporary tables of loads are named after their process: those of a
+// load that no longer runs (killed, or the machine went down) are removed.
+void RemoveDeadLoads(const ZulRecordKind& kind, const std::string& base) {
+  const std::string prefix = WinNativePath(base + "~load");
+  const size_t slash = prefix.rfind('/');
+  const std::string folder = slash == std::string::npos ? "./" : prefix.substr(0, slash + 1);
+  const std::string stem = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> dead;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, stem.size(), stem) != 0) continue;
+    size_t end = stem.size();
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+    if (end == stem.size() || end - stem.size() > 9) continue;
+    std::string rest = name.substr(end);
+    if (rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".tmp") == 0) rest.resize(rest.size() - 4);
+    if (rest != kind.dataExt && rest != kind.indexExt) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name.substr(stem.size(), end - stem.size())));
+    if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) dead.push_back(folder + name);
+  }
+  closedir(dir);
+  for (const std::string& path : dead) unlink(path.c_str());
+}
+
 int Load(const ZulRecordKind& kind, const std::string& base, bool replace) {
+  RemoveDeadLoads(kind, base);
   // A table's records are replaced only when asked for.
   if (!replace && TableExists(kind, base)) {
     std::cerr << "zultool: " << base << ": the table exists; load --replace replaces its records\n";
@@ -160,6 +195,67 @@ int Load(const ZulRecordKind& kind, const std::string& base, bool replace) {
   return 0;
 }
 
+// A chain record's chain, as a reader names it, and its continuation.
+struct ChainLink {
+  std::string chain;
+  int continuation;
+};
+
+std::optional<ChainLink> LinkOf(const ZulRecordKind& kind, const void* record) {
+  const std::string name = kind.name;
+  if (name == "extract") {
+    const auto& r = *static_cast<const ExtractRecord*>(record);
+    return ChainLink{"remedy " + std::to_string(r.RemedyNumber), r.Continuation};
+  }
+  if (name == "word") {
+    const auto& r = *static_cast<const WordRecord*>(record);
+    return ChainLink{"word \"" + std::string(r.Word, strnlen(r.Word, sizeof r.Word)) + "\"", r.Continuation};
+  }
+  if (name == "exsp") {
+    const auto& r = *static_cast<const ExSpRecord*>(record);
+    return ChainLink{"symptom " + std::to_string(r.SymptomNumber) + "/" + std::to_string(r.SymptomPosition) +
+                         " direction " + std::to_string(r.Direction),
+                     r.Continuation};
+  }
+  return std::nullopt;
+}
+
+// Lists, one line each on standard output, the continuations missing from
+// the chains of a chained table (a split that was cut short); 0 when there
+// are none or the kind is not chained.
+int ChainGaps(const ZulRecordKind& kind, const std::string& base) {
+  std::vector<std::max_align_t> buffer(kind.recordSize / sizeof(std::max_align_t) + 1);
+  void* record = buffer.data();
+  kind.clear(record);
+  if (!LinkOf(kind, record)) return 0;
+  const ZulHandle table = ZulOpenTable(kind, base.c_str(), 0, 1);
+  if (!table) return Fail(base, KovraError);
+  std::string chain;
+  int expected = 0;
+  long gaps = 0;
+  int rc;
+  // Key 0 orders by chain, then continuation.
+  for (rc = ZulFindRecord(table, record, 0, kZulFirst); rc == kZulOk; rc = ZulFindRecord(table, record, 0, kZulNext)) {
+    const ChainLink link = *LinkOf(kind, record);
+    if (link.chain != chain) {
+      chain = link.chain;
+      expected = 0;
+    }
+    if (link.continuation > expected) {
+      std::cout << "gap: " << chain << ": continuation " << expected;
+      if (link.continuation > expected + 1) std::cout << " to " << link.continuation - 1;
+      std::cout << " missing before " << link.continuation << "\n";
+      ++gaps;
+    }
+    expected = link.continuation + 1;
+  }
+  DbCloseFile(table);
+  if (rc != kZulEndOfTable) return Fail(base, rc);
+  if (gaps == 0) return 0;
+  std::cerr << "zultool: " << base << ": " << gaps << (gaps == 1 ? " gap" : " gaps") << " in its chains\n";
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,6 +285,7 @@ int main(int argc, char** argv) {
   const ZulRecordKind* kind = ZulKindByName(args[1]);
   if (!kind) return unknown(args[1]);
   DbInitialize(0, 0, 0, "zultool", nullptr, 0);
+  ZulSetReportHook([](std::string_view line) { std::cerr << "zultool: " << line << "\n"; });
   if (command == "dump") return Dump(*kind, base);
   if (command == "load") return Load(*kind, base, replace);
   if (command == "rebuild") {
@@ -197,7 +294,7 @@ int main(int argc, char** argv) {
   }
   if (command == "check") {
     const int code = ZulCheckTable(*kind, base.c_str());
-    if (code == 0) return 0;
+    if (code == 0) return ChainGaps(*kind, base);
     std::cout << code << "\n";
     return Fail(base, code);
   }

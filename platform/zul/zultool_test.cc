@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "table.h"
 #include "textform.h"
@@ -151,6 +153,55 @@ TEST_F(ZultoolTest, CommandsReportMissingFilesAndStaleIndexes) {
   EXPECT_EQ(Zultool("rebuild message " + base).exit, 0);
   EXPECT_EQ(Zultool("check message " + base).exit, 0);
   EXPECT_EQ(Zultool("dump message " + base).out, "1\t1\tone\n2\t1\ttwo\n");
+}
+
+// A load killed before its rename leaves its temporary files, named after
+// its process; the next load removes those of processes gone, and only
+// those.
+TEST_F(ZultoolTest, LoadRemovesTheLeftoversOfDeadLoads) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  const std::string base = dir_ / "m", dead = base + "~load" + std::to_string(gone),
+                    alive = base + "~load" + std::to_string(getpid());
+  const std::vector<std::string> removed = {dead + ".dat", dead + ".idx", dead + ".dat.tmp", dead + ".idx.tmp"};
+  const std::vector<std::string> kept = {alive + ".dat", dir_ / ("other~load" + std::to_string(gone) + ".dat"),
+                                         dead + ".txt", base + "~loadx.dat"};
+  for (const auto& list : {removed, kept}) {
+    for (const std::string& path : list) std::ofstream(path) << "left";
+  }
+  ASSERT_EQ(Zultool("load message " + base, "1\t1\tone\n").exit, 0);
+  for (const std::string& path : removed) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(Zultool("dump message " + base).out, "1\t1\tone\n");
+}
+
+// Check lists the continuations missing from the chains of a chained
+// table, and answers 1 for them; a whole chained table passes.
+TEST_F(ZultoolTest, CheckReportsChainGaps) {
+  struct Case {
+    std::string kind, lines, gaps;
+  } cases[] = {
+      {"extract", "1\t0\t\n1\t1\t\n1\t2\t\n2\t0\t\n", ""},
+      {"extract", "1\t0\t\n1\t2\t\n2\t1\t\n3\t0\t\n3\t1\t\n3\t4\t\n",
+       "gap: remedy 1: continuation 1 missing before 2\n"
+       "gap: remedy 2: continuation 0 missing before 1\n"
+       "gap: remedy 3: continuation 2 to 3 missing before 4\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string base = dir_ / "chain";
+    ASSERT_EQ(Zultool("load --replace " + c.kind + " " + base, c.lines).exit, 0) << c.lines;
+    const ToolRun check = Zultool("check " + c.kind + " " + base);
+    EXPECT_EQ(check.out, c.gaps);
+    EXPECT_EQ(check.exit, c.gaps.empty() ? 0 : 1) << check.err;
+  }
+  // Words and relations name their chains their own way.
+  ASSERT_EQ(Zultool("load word " + (dir_ / "w"), "abc\t0\t\nabc\t2\t\n").exit, 0);
+  EXPECT_EQ(Zultool("check word " + (dir_ / "w")).out, "gap: word \"abc\": continuation 1 missing before 2\n");
+  ASSERT_EQ(Zultool("load exsp " + (dir_ / "x"), "7\t3\t1\t1\t\n").exit, 0);
+  EXPECT_EQ(Zultool("check exsp " + (dir_ / "x")).out,
+            "gap: symptom 7/3 direction 1: continuation 0 missing before 1\n");
 }
 
 // Every kind's help lists the fields its reader asks for: a line of each

@@ -1,0 +1,128 @@
+#include "run_checkpoint.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "zul.h"
+
+namespace {
+
+constexpr size_t kRecordsPerCheckpoint = 1000;
+constexpr auto kCheckpointInterval = std::chrono::milliseconds(200);
+
+}  // namespace
+
+RunCheckpoints::RunCheckpoints(Outputs files, Counts counts) : files_(files), counts_(counts) {}
+
+RunCheckpoints::~RunCheckpoints() {
+  if (open_) ZulGroupAbort();
+  CloseStreams(false);
+}
+
+bool RunCheckpoints::Begin(std::span<const ZulHandle> tables) {
+  const int rc = ZulGroupBegin();
+  if (rc != 0) {
+    KovraError = rc;
+    return false;
+  }
+  open_ = true;
+  for (const ZulHandle table : tables) {
+    if (table == 0) continue;
+    committed_ = std::max(committed_, ZulTableCheckpoint(table));
+    ZulGroupJoin(table);
+  }
+  since_ = std::chrono::steady_clock::now();
+  TakeSnapshot();
+  OpenStreams();
+  return true;
+}
+
+void RunCheckpoints::OpenStreams() {
+  std::FILE* const* real[] = {&files_.textLog, &files_.applied, &files_.errors};
+  std::FILE** mem[] = {&streams_.textLog, &streams_.applied, &streams_.errors};
+  for (size_t i = 0; i < buffers_.size(); ++i) {
+    *mem[i] = *real[i] != nullptr ? open_memstream(&buffers_[i].data, &buffers_[i].size) : nullptr;
+    // Without memory for the buffer the lines go straight to the file, as
+    // an ungrouped run writes them.
+    if (*real[i] != nullptr && *mem[i] == nullptr) *mem[i] = *real[i];
+  }
+}
+
+// Hands what the buffers hold to the files (write) or drops it.
+void RunCheckpoints::CloseStreams(bool write) {
+  std::FILE* real[] = {files_.textLog, files_.applied, files_.errors};
+  std::FILE* mem[] = {streams_.textLog, streams_.applied, streams_.errors};
+  for (size_t i = 0; i < buffers_.size(); ++i) {
+    if (mem[i] == nullptr || mem[i] == real[i]) continue;
+    std::fclose(mem[i]);
+    if (write && buffers_[i].size > 0) {
+      std::fwrite(buffers_[i].data, 1, buffers_[i].size, real[i]);
+      std::fflush(real[i]);
+    }
+    std::free(buffers_[i].data);
+    buffers_[i] = {};
+  }
+  streams_ = {};
+}
+
+void RunCheckpoints::TakeSnapshot() {
+  snapshot_.counters = RunCounters;
+  snapshot_.errorCounts = RunErrorCounts;
+  snapshot_.ownLogCopies = OwnLogCopies;
+  snapshot_.errors = counts_.errors ? *counts_.errors : 0;
+  snapshot_.warnings = counts_.warnings ? *counts_.warnings : 0;
+}
+
+void RunCheckpoints::RestoreSnapshot() {
+  RunCounters = snapshot_.counters;
+  RunErrorCounts = snapshot_.errorCounts;
+  OwnLogCopies = snapshot_.ownLogCopies;
+  if (counts_.errors) *counts_.errors = snapshot_.errors;
+  if (counts_.warnings) *counts_.warnings = snapshot_.warnings;
+}
+
+void RunCheckpoints::RecordBegin(int32_t recordId) {
+  if (!open_) return;
+  pending_.push_back(recordId);
+  inRecord_ = ZulUnitBegin() == 0;
+}
+
+bool RunCheckpoints::RecordEnd() {
+  if (!open_) return true;
+  if (inRecord_) ZulUnitEnd(1);
+  inRecord_ = false;
+  const bool due = pending_.size() >= kRecordsPerCheckpoint ||
+                   std::chrono::steady_clock::now() - since_ >= kCheckpointInterval;
+  return !due || Commit(0);
+}
+
+bool RunCheckpoints::Finish() {
+  if (!open_) return lost_.empty();
+  return Commit(1);
+}
+
+bool RunCheckpoints::Commit(int end) {
+  const int rc = ZulGroupCommit(committed_ + 1, end);
+  if (rc == 0) {
+    ++committed_;
+    CloseStreams(true);
+    pending_.clear();
+    TakeSnapshot();
+    if (end) {
+      open_ = false;
+    } else {
+      OpenStreams();
+      since_ = std::chrono::steady_clock::now();
+    }
+    return true;
+  }
+  // The tables are as at the last checkpoint, and the group has ended:
+  // what this checkpoint's records did is gone, lines and counts too.
+  KovraError = rc;
+  open_ = false;
+  CloseStreams(false);
+  RestoreSnapshot();
+  lost_ = std::move(pending_);
+  pending_.clear();
+  return false;
+}
