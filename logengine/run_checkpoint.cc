@@ -16,7 +16,7 @@ RunCheckpoints::RunCheckpoints(Outputs files, Counts counts) : files_(files), co
 
 RunCheckpoints::~RunCheckpoints() {
   if (open_) ZulGroupAbort();
-  CloseStreams(false);
+  CloseStreams();
 }
 
 bool RunCheckpoints::Begin(std::span<const ZulHandle> tables) {
@@ -37,30 +37,48 @@ bool RunCheckpoints::Begin(std::span<const ZulHandle> tables) {
   return true;
 }
 
+namespace {
+
+// A stream that appends what is written to a string.
+ssize_t AppendToBuffer(void* cookie, const char* bytes, size_t size) {
+  static_cast<std::string*>(cookie)->append(bytes, size);
+  return static_cast<ssize_t>(size);
+}
+
+}  // namespace
+
 void RunCheckpoints::OpenStreams() {
-  std::FILE* const* real[] = {&files_.textLog, &files_.applied, &files_.errors};
+  std::FILE* const real[] = {files_.textLog, files_.applied, files_.errors};
   std::FILE** mem[] = {&streams_.textLog, &streams_.applied, &streams_.errors};
+  const cookie_io_functions_t append{nullptr, AppendToBuffer, nullptr, nullptr};
   for (size_t i = 0; i < buffers_.size(); ++i) {
-    *mem[i] = *real[i] != nullptr ? open_memstream(&buffers_[i].data, &buffers_[i].size) : nullptr;
-    // Without memory for the buffer the lines go straight to the file, as
-    // an ungrouped run writes them.
-    if (*real[i] != nullptr && *mem[i] == nullptr) *mem[i] = *real[i];
+    *mem[i] = real[i] != nullptr ? fopencookie(&buffers_[i], "w", append) : nullptr;
+    // Without a stream the lines go straight to the file, as an ungrouped
+    // run writes them.
+    if (real[i] != nullptr && *mem[i] == nullptr) *mem[i] = real[i];
   }
 }
 
-// Hands what the buffers hold to the files (write) or drops it.
-void RunCheckpoints::CloseStreams(bool write) {
-  std::FILE* real[] = {files_.textLog, files_.applied, files_.errors};
-  std::FILE* mem[] = {streams_.textLog, streams_.applied, streams_.errors};
+void RunCheckpoints::EmptyStreams(bool write) {
+  std::FILE* const real[] = {files_.textLog, files_.applied, files_.errors};
+  std::FILE* const mem[] = {streams_.textLog, streams_.applied, streams_.errors};
   for (size_t i = 0; i < buffers_.size(); ++i) {
     if (mem[i] == nullptr || mem[i] == real[i]) continue;
-    std::fclose(mem[i]);
-    if (write && buffers_[i].size > 0) {
-      std::fwrite(buffers_[i].data, 1, buffers_[i].size, real[i]);
+    std::fflush(mem[i]);
+    if (write && !buffers_[i].empty()) {
+      std::fwrite(buffers_[i].data(), 1, buffers_[i].size(), real[i]);
       std::fflush(real[i]);
     }
-    std::free(buffers_[i].data);
-    buffers_[i] = {};
+    buffers_[i].clear();
+  }
+}
+
+void RunCheckpoints::CloseStreams() {
+  EmptyStreams(false);
+  std::FILE* const real[] = {files_.textLog, files_.applied, files_.errors};
+  std::FILE* const mem[] = {streams_.textLog, streams_.applied, streams_.errors};
+  for (size_t i = 0; i < buffers_.size(); ++i) {
+    if (mem[i] != nullptr && mem[i] != real[i]) std::fclose(mem[i]);
   }
   streams_ = {};
 }
@@ -105,22 +123,18 @@ bool RunCheckpoints::Commit(int end) {
   const int rc = ZulGroupCommit(committed_ + 1, end);
   if (rc == 0) {
     ++committed_;
-    CloseStreams(true);
+    EmptyStreams(true);
     pending_.clear();
     TakeSnapshot();
-    if (end) {
-      open_ = false;
-    } else {
-      OpenStreams();
-      since_ = std::chrono::steady_clock::now();
-    }
+    if (end) open_ = false;
+    since_ = std::chrono::steady_clock::now();
     return true;
   }
   // The tables are as at the last checkpoint, and the group has ended:
   // what this checkpoint's records did is gone, lines and counts too.
   KovraError = rc;
   open_ = false;
-  CloseStreams(false);
+  EmptyStreams(false);
   RestoreSnapshot();
   lost_ = std::move(pending_);
   pending_.clear();

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "error_report.h"
@@ -68,18 +69,19 @@ class RunCheckpoints {
  private:
   bool Commit(int end);
   void OpenStreams();
-  void CloseStreams(bool write);
+  // Hands what the streams hold to the files (write) or drops it; the
+  // streams stay open and keep their handles.
+  void EmptyStreams(bool write);
+  void CloseStreams();
   void TakeSnapshot();
   void RestoreSnapshot();
 
   Outputs files_;
+  // Streams whose lines gather in buffers_; the same handles for the whole
+  // run, since the run keeps them.
   Outputs streams_;
   Counts counts_;
-  struct Buffer {
-    char* data = nullptr;
-    size_t size = 0;
-  };
-  std::array<Buffer, 3> buffers_{};
+  std::array<std::string, 3> buffers_;
   bool open_ = false;
   bool inRecord_ = false;
   uint32_t committed_ = 0;
