@@ -83,35 +83,67 @@ void RunCheckpoints::CloseStreams() {
   streams_ = {};
 }
 
-void RunCheckpoints::TakeSnapshot() {
-  snapshot_.counters = RunCounters;
-  snapshot_.errorCounts = RunErrorCounts;
-  snapshot_.ownLogCopies = OwnLogCopies;
-  snapshot_.errors = counts_.errors ? *counts_.errors : 0;
-  snapshot_.warnings = counts_.warnings ? *counts_.warnings : 0;
+void RunCheckpoints::TakeSnapshot() { Save(snapshot_); }
+void RunCheckpoints::RestoreSnapshot() { Restore(snapshot_); }
+
+void RunCheckpoints::Save(Snapshot& into) const {
+  into.counters = RunCounters;
+  into.errorCounts = RunErrorCounts;
+  into.ownLogCopies = OwnLogCopies;
+  into.errors = counts_.errors ? *counts_.errors : 0;
+  into.warnings = counts_.warnings ? *counts_.warnings : 0;
 }
 
-void RunCheckpoints::RestoreSnapshot() {
-  RunCounters = snapshot_.counters;
-  RunErrorCounts = snapshot_.errorCounts;
-  OwnLogCopies = snapshot_.ownLogCopies;
-  if (counts_.errors) *counts_.errors = snapshot_.errors;
-  if (counts_.warnings) *counts_.warnings = snapshot_.warnings;
+void RunCheckpoints::Restore(const Snapshot& from) {
+  RunCounters = from.counters;
+  RunErrorCounts = from.errorCounts;
+  OwnLogCopies = from.ownLogCopies;
+  if (counts_.errors) *counts_.errors = from.errors;
+  if (counts_.warnings) *counts_.warnings = from.warnings;
 }
 
 void RunCheckpoints::RecordBegin(int32_t recordId) {
   if (!open_) return;
   pending_.push_back(recordId);
+  Save(beforeRecord_);
+  std::FILE* const mem[] = {streams_.textLog, streams_.applied, streams_.errors};
+  for (size_t i = 0; i < buffers_.size(); ++i) {
+    if (mem[i] != nullptr) std::fflush(mem[i]);
+    recordMarks_[i] = buffers_[i].size();
+  }
   inRecord_ = ZulUnitBegin() == 0;
 }
 
-bool RunCheckpoints::RecordEnd() {
-  if (!open_) return true;
+RunCheckpoints::Next RunCheckpoints::RecordEnd() {
+  if (!open_) return Next::kRecord;
+  if (inRecord_ && ZulUnitRedoAsked()) {
+    // A map filled under the record: all it did goes, here as in the
+    // tables, and it is done again once a commit has grown the maps.
+    ZulUnitEnd(0);
+    inRecord_ = false;
+    std::FILE* const mem[] = {streams_.textLog, streams_.applied, streams_.errors};
+    for (size_t i = 0; i < buffers_.size(); ++i) {
+      if (mem[i] != nullptr) std::fflush(mem[i]);
+      if (buffers_[i].size() > recordMarks_[i]) buffers_[i].resize(recordMarks_[i]);
+    }
+    Restore(beforeRecord_);
+    const int32_t record = pending_.back();
+    pending_.pop_back();
+    // A record that fills the maps again after they grew cannot be done:
+    // the run stops with it as lost.
+    if (++redosInARow_ > 1) {
+      pending_.push_back(record);
+      Abort();
+      return Next::kStop;
+    }
+    return Commit(0) ? Next::kSameRecord : Next::kStop;
+  }
+  redosInARow_ = 0;
   if (inRecord_) ZulUnitEnd(1);
   inRecord_ = false;
   const bool due = pending_.size() >= kRecordsPerCheckpoint ||
                    std::chrono::steady_clock::now() - since_ >= kCheckpointInterval;
-  return !due || Commit(0);
+  return !due || Commit(0) ? Next::kRecord : Next::kStop;
 }
 
 bool RunCheckpoints::Finish() {
@@ -130,13 +162,18 @@ bool RunCheckpoints::Commit(int end) {
     since_ = std::chrono::steady_clock::now();
     return true;
   }
-  // The tables are as at the last checkpoint, and the group has ended:
-  // what this checkpoint's records did is gone, lines and counts too.
   KovraError = rc;
+  Abort();
+  return false;
+}
+
+void RunCheckpoints::Abort() {
+  // The tables are as at the last checkpoint, and the group ends: what
+  // this checkpoint's records did is gone, lines and counts too.
+  if (ZulGroupOpen()) ZulGroupAbort();
   open_ = false;
   EmptyStreams(false);
   RestoreSnapshot();
   lost_ = std::move(pending_);
   pending_.clear();
-  return false;
 }

@@ -52,10 +52,13 @@ class RunCheckpoints {
   // the record's checkpoint has committed. Null where the file is null.
   Outputs Streams() const { return streams_; }
 
-  // Around each record. RecordEnd answers false when a commit failed: the
-  // run stops there.
+  // Around each record. After RecordEnd the run goes on to the next
+  // record, does the same record again (a map filled under it: the record
+  // was undone, lines and counts too, and the maps grew at a commit), or
+  // stops (a commit failed).
+  enum class Next { kRecord, kSameRecord, kStop };
   void RecordBegin(int32_t recordId);
-  bool RecordEnd();
+  Next RecordEnd();
   // Commits what is left and ends the group, before the run's end steps;
   // false when that commit failed.
   bool Finish();
@@ -73,6 +76,10 @@ class RunCheckpoints {
   // streams stay open and keep their handles.
   void EmptyStreams(bool write);
   void CloseStreams();
+  void Abort();
+  struct Snapshot;
+  void Save(Snapshot& into) const;
+  void Restore(const Snapshot& from);
   void TakeSnapshot();
   void RestoreSnapshot();
 
@@ -88,11 +95,13 @@ class RunCheckpoints {
   std::vector<int32_t> pending_;  // records of the checkpoint being made
   std::vector<int32_t> lost_;
   std::chrono::steady_clock::time_point since_;
+  int redosInARow_ = 0;
   // What was committed, to go back to.
   struct Snapshot {
     RunCounterTable counters;
     std::array<RunErrorCount, kRunErrorSlots> errorCounts;
     long ownLogCopies = 0;
     long errors = 0, warnings = 0;
-  } snapshot_;
+  } snapshot_, beforeRecord_;
+  std::array<size_t, 3> recordMarks_{};  // the buffers' sizes before the record
 };

@@ -346,7 +346,8 @@ RunOutcome Run() {
   long counter = RunFirstRecord;
   while (ProgressContinue && rc == 0 && counter <= RunLastRecord) {
     xvt_app_process_pending_events();
-    checkpoints.RecordBegin(record.RlogId);
+    const int32_t recordId = record.RlogId;
+    checkpoints.RecordBegin(recordId);
 
     // Codes outside 1 to 18 count in the total only.
     const int slot = record.Operation - 1;
@@ -414,7 +415,15 @@ RunOutcome Run() {
         writeToTextLog();
       }
     }
-    if (!checkpoints.RecordEnd()) break;
+    const RunCheckpoints::Next next = checkpoints.RecordEnd();
+    if (next == RunCheckpoints::Next::kStop) break;
+    if (next == RunCheckpoints::Next::kSameRecord) {
+      // The record again, as the log holds it.
+      ZulClearRlog(&record);
+      record.RlogId = recordId;
+      rc = ZulFindFullRlog(RunLogTable, &record, 0, kZulEqual);
+      continue;
+    }
     ProgressUpdate(static_cast<int32_t>(counter), static_cast<int32_t>(total), nullptr, nullptr);
     ++counter;
     rc = ZulFindFullRlog(RunLogTable, &record, 0, kZulNext);

@@ -665,4 +665,18 @@ TEST_F(RunEngine, TheNextRunNamesTheTablesAnInterruptedCommitLeftBehind) {
   EXPECT_FALSE(Shown("note: Tables behind")) << ::testing::PrintToString(lines_);
 }
 
+TEST_F(RunEngine, AMapThatFillsUnderARecordIsGrownAndTheRecordDoneAgain) {
+  WriteLog(Flips(1500));
+  // Maps far too small for a checkpoint: the run's saves meet full maps
+  // and the records are done again after commits that grow them.
+  ZulSetInitialMapSize(16 * 1024);
+  Run();
+  ZulSetInitialMapSize(0);
+  EXPECT_TRUE(Shown("note: The log was applied without errors.")) << ::testing::PrintToString(lines_);
+  EXPECT_EQ(RunCounters.Read[kRunTotalSlot], 1501);
+  EXPECT_EQ(RunCounters.Applied[kRunTotalSlot], 1501);
+  EXPECT_EQ(Count(Output(".edt"), "APPLIED"), 1501u);
+  EXPECT_EQ(SulphDegree(), 2);  // every flip once: an even number
+}
+
 }  // namespace

@@ -930,6 +930,7 @@ struct Group {
   bool own = false;        // opened by ZulUnitBegin, ended by ZulUnitEnd
   int unitDepth = 0;       // units begun inside a unit join it
   bool unitUndone = false; // an inner ZulUnitEnd(0) undoes the whole unit
+  bool redoAsked = false;  // a write of the open unit answered kZulRedo
   std::vector<std::shared_ptr<Table>> tables;
 };
 Group g_group;
@@ -984,7 +985,10 @@ int GroupWrite(const std::shared_ptr<Table>& tp, size_t bytes, uint64_t indexTre
   Env* index = GroupedIndex(t);
   const uint64_t stamp = uint64_t{1} << std::min<size_t>(t.indexMeta(), 63);
   const bool dataFits = t.data.Charge(bytes, ~uint64_t{0});  // both, so both maps grow
-  if (!(index ? index->Charge(0, indexTrees | stamp) : true) || !dataFits) return kZulRedo;
+  if (!(index ? index->Charge(0, indexTrees | stamp) : true) || !dataFits) {
+    g_group.redoAsked = true;
+    return kZulRedo;
+  }
   if (int rc = t.data.Push()) return MapMdb(rc);
   if (index) {
     if (int rc = index->Push()) {
@@ -1787,6 +1791,7 @@ int ZulUnitBegin() {
   }
   if (g_group.unitDepth++ > 0) return Set(kZulOk);
   g_group.unitUndone = false;
+  g_group.redoAsked = false;
   // Files that join later open their unit level as they join.
   for (const auto& t : g_group.tables) {
     int rc = t->data.grouped() ? t->data.Push() : 0;
@@ -1837,6 +1842,8 @@ int ZulUnitEnd(int keep) {
   if (code == kZulOk && keep && undo) code = kZulBadArgument;  // an inner end undid it
   return Set(code);
 }
+
+bool ZulUnitRedoAsked() { return g_group.open && g_group.redoAsked; }
 
 int ZulGroupJoin(ZulHandle table) {
   if (!g_group.open) return Set(kZulBadArgument);

@@ -130,6 +130,10 @@ void ZulGroupAbort();
 // kZulBadArgument. A unit's own group commits as ZulGroupCommit(0, 1).
 int ZulUnitBegin();
 int ZulUnitEnd(int keep);
+// Whether a write of the open unit answered kZulRedo: its caller may have
+// taken that for a failure, so the unit is to be undone and done again
+// after a commit, whatever the caller made of it.
+bool ZulUnitRedoAsked();
 // The checkpoint number the table's data file recorded last (0: none);
 // inside a group, the last committed one. Sets KovraError.
 uint32_t ZulTableCheckpoint(ZulHandle table);
