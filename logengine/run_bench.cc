@@ -295,7 +295,10 @@ int RawApply(const RawTables& t, const RlogRecord& record, SymptomRecord& sympto
   return 1;
 }
 
+// state.range(0) 1: the saves go into one write group committed every
+// 1,000 records and at the end, as the engine's run commits them.
 void BM_RawSameWork(benchmark::State& state) {
+  const bool grouped = state.range(0) == 1;
   long read = 0, saved = 0;
   auto record = std::make_unique<RlogRecord>();
   auto symptom = std::make_unique<SymptomRecord>();
@@ -314,12 +317,20 @@ void BM_RawSameWork(benchmark::State& state) {
       t.authors = ZulOpenAuthor(Work("author").c_str(), 1, 1);
       if (!t.log || !t.symptoms || !t.extracts || !t.remedies || !t.authors) Fail("raw tables not opened");
       ZulClearRlog(record.get());
+      if (grouped && ZulGroupBegin() != 0) Fail("no group");
+      uint32_t checkpoint = 0;
       int rc = ZulFindFullRlog(t.log, record.get(), 0, kZulAtOrAfter);
       while (rc == 0) {
         ++read;
+        if (grouped) ZulUnitBegin();
         saved += RawApply(t, *record, *symptom, *chain);
+        if (grouped) {
+          ZulUnitEnd(1);
+          if (read % 1000 == 0 && ZulGroupCommit(++checkpoint, 0) != 0) Fail("checkpoint not committed");
+        }
         rc = ZulFindFullRlog(t.log, record.get(), 0, kZulNext);
       }
+      if (grouped && ZulGroupCommit(++checkpoint, 1) != 0) Fail("last checkpoint not committed");
     }
   }
   state.counters["records/s"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsIterationInvariantRate);
@@ -327,7 +338,7 @@ void BM_RawSameWork(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EngineRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_RawSameWork)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_RawSameWork)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(0)->Arg(1);
 
 bool TakeSize(std::string_view arg, std::string_view name, unsigned long& into) {
   if (arg.substr(0, name.size()) != name) return false;
