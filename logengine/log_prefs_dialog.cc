@@ -6,12 +6,9 @@
 #include <string>
 
 #include "error_report.h"
-#include "catalog_choice.h"
-#include "config.h"
 #include "file_services.h"
 #include "frame.h"
 #include "localize.h"
-#include "progress.h"
 #include "window_helpers.h"
 #include "update_commands.h"
 #include "rlog.h"

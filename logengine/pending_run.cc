@@ -2,13 +2,6 @@
 // final names. Plain definitions: the feature that lands removes its
 // stand-in here (a second definition fails the link rather than letting a
 // stand-in win silently).
-#include "catalog_choice.h"
-#include "config.h"
-#include "file_services.h"
-#include "frame.h"
-#include "localize.h"
-#include "progress.h"
-#include "window_helpers.h"
 #include "run_engine.h"
 
 // Until the pre-check stands every record may go on.

@@ -14,11 +14,8 @@
 
 #include "catalog_choice.h"
 #include "config.h"
-#include "file_services.h"
 #include "frame.h"
-#include "localize.h"
 #include "progress.h"
-#include "window_helpers.h"
 #include "fault_hook.h"
 #include "kit.h"
 #include "repertory_fixture_test_util.h"

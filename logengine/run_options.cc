@@ -7,9 +7,6 @@
 #include "config.h"
 #include "file_services.h"
 #include "frame.h"
-#include "localize.h"
-#include "progress.h"
-#include "window_helpers.h"
 #include "kit.h"
 
 int OptBackupRepertory = 1;

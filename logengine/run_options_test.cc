@@ -8,11 +8,9 @@
 
 #include "catalog_choice.h"
 #include "config.h"
-#include "file_services.h"
 #include "frame.h"
 #include "localize.h"
 #include "progress.h"
-#include "window_helpers.h"
 #include "kit.h"
 #include "log_prefs_dialog.h"
 #include "rlog.h"

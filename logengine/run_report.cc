@@ -7,13 +7,9 @@
 
 #include "engine_state.h"
 #include "error_report.h"
-#include "catalog_choice.h"
-#include "config.h"
 #include "file_services.h"
 #include "frame.h"
-#include "localize.h"
 #include "progress.h"
-#include "window_helpers.h"
 #include "kit.h"
 #include "win.h"
 #include "zul.h"

@@ -11,13 +11,8 @@
 
 #include "engine_state.h"
 #include "error_report.h"
-#include "catalog_choice.h"
-#include "config.h"
-#include "file_services.h"
 #include "frame.h"
-#include "localize.h"
 #include "progress.h"
-#include "window_helpers.h"
 #include "run_report.h"
 #include "run_test_support.h"
 #include "table.h"

@@ -16,11 +16,8 @@
 #include "run_test_support.h"
 #include "catalog_choice.h"
 #include "config.h"
-#include "file_services.h"
 #include "frame.h"
-#include "localize.h"
 #include "progress.h"
-#include "window_helpers.h"
 
 namespace {
 
