@@ -314,9 +314,25 @@ int AddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, 
 
   ZulClearExtract(&ExtractBuffer);
   ExtractBuffer.RemedyNumber = remedy;
-  if (InverseListInsert<ExtractChain>(extractTable, ExtractBuffer,
-                                      ExtractSymptom{p.Number, p.Position, degree, author, 0}) != kZulOk) {
-    return ChainStepFailed(unit, record, errorFile, p);
+  const ExtractSymptom entry{p.Number, p.Position, degree, author, 0};
+  // The chain may hold the entry already: a run cut short between the
+  // commits of one checkpoint leaves the chains ahead of the symptoms, and
+  // the log is run again. The entry then takes the list's degree; a second
+  // one would stay in the chain for good.
+  int slot = 0;
+  if (InverseListFind<ExtractChain>(extractTable, ExtractBuffer, entry, &slot) == kZulOk) {
+    if (ExtractBuffer.Symptoms[slot].Degree != degree) {
+      ExtractBuffer.Symptoms[slot].Degree = degree;
+      if (ZulSaveExtract(extractTable, &ExtractBuffer, kZulRewrite) != kZulOk) {
+        return ChainStepFailed(unit, record, errorFile, p);
+      }
+    }
+  } else {
+    ZulClearExtract(&ExtractBuffer);
+    ExtractBuffer.RemedyNumber = remedy;
+    if (InverseListInsert<ExtractChain>(extractTable, ExtractBuffer, entry) != kZulOk) {
+      return ChainStepFailed(unit, record, errorFile, p);
+    }
   }
 
   if (marker != nullptr && marker[0] != '\0') {
