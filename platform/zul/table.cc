@@ -3,9 +3,11 @@
 // Both files are opened with MDB_NOLOCK, so LMDB keeps no lock file beside
 // the tables; instead one process at a time owns a table through an
 // advisory flock on its data file, and inside the process every call runs
-// its transactions to the end before returning (no reader is ever open
-// while a writer commits). Handles therefore keep their positions as bytes,
-// never as cursors. A write group is the one exception: its write
+// its write transactions to the end before returning, and no reader is
+// open while a writer is. Handles therefore keep their positions as bytes;
+// a cursor and its read transaction are kept between calls only until
+// something is about to write to the file, so that a walk steps on from
+// where it stood (Env::Reader). A write group is the exception: its write
 // transactions outlive the calls, and every call on those files borrows
 // them instead of beginning its own (see Env::Push and GroupWrite).
 #include <fcntl.h>
@@ -216,6 +218,7 @@ class Env {
   }
 
   void Close() {
+    DropReaders();
     AbortAll();
     if (spare_) mdb_txn_abort(spare_);
     spare_ = nullptr;
@@ -237,6 +240,7 @@ class Env {
   // is only noted: the map grows when the group's transaction has ended.
   template <class Body>
   int Write(Body&& body) {
+    DropReaders();
     if (grouped()) {
       const int rc = body(top());
       if (rc == MDB_MAP_FULL) full = growPending = true;
@@ -259,27 +263,81 @@ class Env {
     return MDB_MAP_FULL;
   }
 
-  // Read transactions are reset and renewed rather than freed, which
-  // saves an allocation per call.
-  MDB_txn* BeginRead(int& rc) {
+  // The transaction reads go through: inside a group its innermost one;
+  // else a read transaction kept open from call to call until something
+  // is about to write to the file (DropReaders), so that a find costs no
+  // begin and a walk's cursor can stay where it stood. MDB_NOLOCK leaves
+  // it to us that no reader is open while a writer is: every write
+  // transaction and every change of the group's transactions drops the
+  // reader and its cursors first. The reader is reset and renewed rather
+  // than freed, which saves an allocation per write.
+  MDB_txn* Reader(int& rc) {
+    rc = 0;
+    if (grouped()) return top();
+    if (live_) return live_;
     MDB_txn* txn = spare_;
     spare_ = nullptr;
     if (txn) {
       rc = mdb_txn_renew(txn);
-      if (rc == 0) return txn;
+      if (rc == 0) return live_ = txn;
       mdb_txn_abort(txn);
     }
     rc = mdb_txn_begin(env_, nullptr, MDB_RDONLY, &txn);
-    return rc ? nullptr : txn;
+    return rc ? nullptr : live_ = txn;
   }
-  void EndRead(MDB_txn* txn) {
-    if (!txn) return;
+  void DropReaders() {
+    for (const Walker& w : walkers_) mdb_cursor_close(w.cursor);
+    walkers_.clear();
+    if (!live_) return;
     if (spare_) {
-      mdb_txn_abort(txn);
-      return;
+      mdb_txn_abort(live_);
+    } else {
+      mdb_txn_reset(live_);
+      spare_ = live_;
     }
-    mdb_txn_reset(txn);
-    spare_ = txn;
+    live_ = nullptr;
+  }
+
+  // Cursors kept for the handles that walk this file, one per handle and
+  // database, all in the transaction Reader answers; each with the serial
+  // of the handle's position it stands on (0: none).
+
+  // The kept cursor of owner on dbi when it stands on serial, else none.
+  MDB_cursor* Standing(ZulHandle owner, MDB_dbi dbi, uint64_t serial) const {
+    for (const Walker& w : walkers_) {
+      if (w.owner == owner && w.dbi == dbi) return w.serial == serial && serial != 0 ? w.cursor : nullptr;
+    }
+    return nullptr;
+  }
+  // A cursor of owner on dbi in txn (Reader's), kept for the next find.
+  MDB_cursor* CursorFor(ZulHandle owner, MDB_dbi dbi, MDB_txn* txn, int& rc) {
+    rc = 0;
+    for (Walker& w : walkers_) {
+      if (w.owner == owner && w.dbi == dbi) {
+        w.serial = 0;
+        return w.cursor;
+      }
+    }
+    // Walks of many handles at once are rare; the oldest goes first.
+    if (walkers_.size() >= 16) {
+      mdb_cursor_close(walkers_.front().cursor);
+      walkers_.erase(walkers_.begin());
+    }
+    MDB_cursor* c = nullptr;
+    if ((rc = mdb_cursor_open(txn, dbi, &c)) != 0) return nullptr;
+    walkers_.push_back({owner, dbi, 0, c});
+    return c;
+  }
+  void Stood(ZulHandle owner, MDB_dbi dbi, uint64_t serial) {
+    for (Walker& w : walkers_) {
+      if (w.owner == owner && w.dbi == dbi) w.serial = serial;
+    }
+  }
+  void ForgetOwner(ZulHandle owner) {
+    for (const Walker& w : walkers_) {
+      if (w.owner == owner) mdb_cursor_close(w.cursor);
+    }
+    std::erase_if(walkers_, [&](const Walker& w) { return w.owner == owner; });
   }
 
   // A write group's transactions on this file, outermost first: the
@@ -290,6 +348,7 @@ class Env {
   size_t depth() const { return stack_.size(); }
   MDB_txn* top() const { return stack_.back(); }
   int Push() {
+    DropReaders();
     if (stack_.empty()) {
       // The map is sized before the group's transaction begins: room for
       // the file to double and more. A map is address space only; the
@@ -334,6 +393,7 @@ class Env {
   // Commits the innermost into its parent, or to the file when it is the
   // group's own; then grows a map that filled.
   int PopCommit() {
+    DropReaders();
     MDB_txn* txn = stack_.back();
     stack_.pop_back();
     int rc = mdb_txn_commit(txn);
@@ -345,12 +405,14 @@ class Env {
     return rc;
   }
   void PopAbort() {
+    DropReaders();
     mdb_txn_abort(stack_.back());
     stack_.pop_back();
   }
   // Drops every group transaction of the file (children go with parents).
   void AbortAll() {
     if (stack_.empty()) return;
+    DropReaders();
     mdb_txn_abort(stack_.front());
     stack_.clear();
     if (growPending) {
@@ -364,30 +426,33 @@ class Env {
   std::vector<MDB_dbi> dbi;
 
  private:
+  struct Walker {
+    ZulHandle owner;
+    MDB_dbi dbi;
+    uint64_t serial;
+    MDB_cursor* cursor;
+  };
   MDB_env* env_ = nullptr;
+  MDB_txn* live_ = nullptr;
   MDB_txn* spare_ = nullptr;
+  std::vector<Walker> walkers_;
   size_t mapSize_ = 0;
   std::vector<MDB_txn*> stack_;
   size_t basePages_ = 0, chargedPages_ = 0, pageSize_ = 4096, growTo_ = 0;
 };
 
+// The file's reader for one call (see Env::Reader): it stays open after
+// the call, so nothing may write to the file while one is in scope.
 class ReadTxn {
  public:
-  // Inside a write group the file's group transaction is borrowed.
-  explicit ReadTxn(Env& env)
-      : env_(env), borrowed_(env.grouped()), txn_(borrowed_ ? env.top() : env.BeginRead(rc_)) {}
-  ~ReadTxn() {
-    if (!borrowed_) env_.EndRead(txn_);
-  }
+  explicit ReadTxn(Env& env) : txn_(env.Reader(rc_)) {}
   ReadTxn(const ReadTxn&) = delete;
   ReadTxn& operator=(const ReadTxn&) = delete;
   int rc() const { return rc_; }
   MDB_txn* get() const { return txn_; }
 
  private:
-  Env& env_;
   int rc_ = 0;
-  bool borrowed_;
   MDB_txn* txn_;
 };
 
@@ -516,20 +581,41 @@ struct Table {
   size_t indexMeta() const { return kind->keys.size(); }
 };
 
+// A position is the record as found, by number; its keys are built from
+// the copy kept, when a step has to search from one of them.
 struct Position {
   bool valid = false;
   uint32_t recno = 0;
-  std::vector<std::string> keys;
+  std::unique_ptr<Scratch> record;  // as found
+  std::vector<std::string> keys;    // key i is built when bit i of built is set
+  uint64_t built = 0;
 };
 
 struct Handle {
+  ZulHandle id = 0;
   std::shared_ptr<Table> table;
   const ZulRecordKind* kind = nullptr;
   bool indexed = false;
   Position pos;
+  // Names pos: a kept cursor that stood on this serial stands on pos.
+  uint64_t serial = 0;
   std::unique_ptr<Scratch> scratch;
   std::string entryKey;  // the index entry the last indexed find stood on
+  std::string spareKey;
 };
+
+// Key key of the handle's position.
+const std::string& PositionKey(Handle& h, int key) {
+  Position& pos = h.pos;
+  const size_t i = static_cast<size_t>(key);
+  if (pos.keys.size() != h.kind->keys.size()) pos.keys.resize(h.kind->keys.size());
+  if (i >= 64 || !(pos.built >> i & 1)) {
+    pos.keys[i].clear();
+    h.kind->keys[i].build(pos.record->data(), pos.keys[i]);
+    if (i < 64) pos.built |= uint64_t{1} << i;
+  }
+  return pos.keys[i];
+}
 
 std::map<std::string, std::weak_ptr<Table>>& Tables() {
   static auto* tables = new std::map<std::string, std::weak_ptr<Table>>;
@@ -687,10 +773,12 @@ Handle* Lookup(ZulHandle h) {
 ZulHandle NewHandle(std::shared_ptr<Table> t, const ZulRecordKind& kind, bool indexed) {
   const ZulHandle id = g_nextHandle++;
   Handle h;
+  h.id = id;
   h.table = std::move(t);
   h.kind = &kind;
   h.indexed = indexed;
   h.scratch = std::make_unique<Scratch>(kind.recordSize);
+  h.pos.record = std::make_unique<Scratch>(kind.recordSize);
   Handles().emplace(id, std::move(h));
   return id;
 }
@@ -712,89 +800,114 @@ int LoadRecord(Table& t, MDB_txn* txn, uint32_t recno, void* out) {
 
 // Moves the cursor strictly after (key, recno) in (key, record number)
 // order.
-int StepAfter(Cursor& c, bool dup, const std::string& key, uint32_t recno, MDB_val& k, MDB_val& d) {
+int StepAfter(MDB_cursor* c, bool dup, const std::string& key, uint32_t recno, MDB_val& k, MDB_val& d) {
   int rc;
   if (dup) {
     if (recno != UINT32_MAX) {
       BigEndian32 after(recno + 1);
       k = ValOf(key);
       d = after.val();
-      rc = c.Get(k, d, MDB_GET_BOTH_RANGE);
+      rc = mdb_cursor_get(c, &k, &d, MDB_GET_BOTH_RANGE);
       if (rc != MDB_NOTFOUND) return rc;
     }
     k = ValOf(key);
-    rc = c.Get(k, d, MDB_SET_RANGE);
-    if (rc == 0 && Equal(k, key)) rc = c.Get(k, d, MDB_NEXT_NODUP);
+    rc = mdb_cursor_get(c, &k, &d, MDB_SET_RANGE);
+    if (rc == 0 && Equal(k, key)) rc = mdb_cursor_get(c, &k, &d, MDB_NEXT_NODUP);
     return rc;
   }
   k = ValOf(key);
-  rc = c.Get(k, d, MDB_SET_RANGE);
+  rc = mdb_cursor_get(c, &k, &d, MDB_SET_RANGE);
   uint32_t found;
-  if (rc == 0 && Equal(k, key) && ReadBigEndian32(d, found) && found <= recno) rc = c.Get(k, d, MDB_NEXT);
+  if (rc == 0 && Equal(k, key) && ReadBigEndian32(d, found) && found <= recno) {
+    rc = mdb_cursor_get(c, &k, &d, MDB_NEXT);
+  }
   return rc;
 }
 
 // Moves the cursor strictly before (key, recno).
-int StepBefore(Cursor& c, bool dup, const std::string& key, uint32_t recno, MDB_val& k, MDB_val& d) {
+int StepBefore(MDB_cursor* c, bool dup, const std::string& key, uint32_t recno, MDB_val& k, MDB_val& d) {
   int rc;
   if (dup) {
     BigEndian32 at(recno);
     k = ValOf(key);
     d = at.val();
-    rc = c.Get(k, d, MDB_GET_BOTH_RANGE);
-    if (rc == 0) return c.Get(k, d, MDB_PREV);
+    rc = mdb_cursor_get(c, &k, &d, MDB_GET_BOTH_RANGE);
+    if (rc == 0) return mdb_cursor_get(c, &k, &d, MDB_PREV);
     if (rc != MDB_NOTFOUND) return rc;
     k = ValOf(key);
-    rc = c.Get(k, d, MDB_SET_RANGE);
-    if (rc == MDB_NOTFOUND) return c.Get(k, d, MDB_LAST);
+    rc = mdb_cursor_get(c, &k, &d, MDB_SET_RANGE);
+    if (rc == MDB_NOTFOUND) return mdb_cursor_get(c, &k, &d, MDB_LAST);
     if (rc) return rc;
-    return c.Get(k, d, Equal(k, key) ? MDB_LAST_DUP : MDB_PREV);
+    return mdb_cursor_get(c, &k, &d, Equal(k, key) ? MDB_LAST_DUP : MDB_PREV);
   }
   k = ValOf(key);
-  rc = c.Get(k, d, MDB_SET_RANGE);
-  if (rc == MDB_NOTFOUND) return c.Get(k, d, MDB_LAST);
+  rc = mdb_cursor_get(c, &k, &d, MDB_SET_RANGE);
+  if (rc == MDB_NOTFOUND) return mdb_cursor_get(c, &k, &d, MDB_LAST);
   if (rc) return rc;
   uint32_t found;
   if (Equal(k, key) && ReadBigEndian32(d, found) && found < recno) return 0;
-  return c.Get(k, d, MDB_PREV);
+  return mdb_cursor_get(c, &k, &d, MDB_PREV);
+}
+
+// The cursor a find went through, kept standing on what it found.
+struct Walked {
+  Env* env = nullptr;
+  MDB_dbi dbi = 0;
+};
+
+// The handle's kept cursor on env's dbi when it stands on the handle's
+// position and the find steps from there: nothing has written to the file
+// since (that drops the cursors), so one cursor step finds what a search
+// from the stored key would.
+MDB_cursor* StandingCursor(const Handle& h, const Env& env, MDB_dbi dbi, int mode) {
+  if ((mode != kZulNext && mode != kZulPrevious) || !h.pos.valid) return nullptr;
+  return env.Standing(h.id, dbi, h.serial);
 }
 
 // Finds through key's index: the record number of the entry, or a code.
-int LocateIndexed(Handle& h, const void* record, int key, int mode, uint32_t& recno) {
+int LocateIndexed(Handle& h, const void* record, int key, int mode, uint32_t& recno, Walked& walked) {
   Table& t = *h.table;
   if (!t.index) return kZulIndexStale;
+  Env& env = *t.index;
+  const MDB_dbi dbi = env.dbi[key];
   const bool dup = !h.kind->keys[key].unique;
   std::string target;
   if (mode == kZulEqual || mode == kZulAtOrAfter) h.kind->keys[key].build(record, target);
+  const bool standing = StandingCursor(h, env, dbi, mode) != nullptr;
   if (mode == kZulNext && !h.pos.valid) mode = kZulFirst;
   if (mode == kZulPrevious && !h.pos.valid) mode = kZulLast;
-  ReadTxn txn(*t.index);
+  ReadTxn txn(env);
   if (txn.rc()) return MapMdb(txn.rc());
-  Cursor c(txn.get(), t.index->dbi[key]);
-  if (c.rc()) return MapMdb(c.rc());
-  MDB_val k{0, nullptr}, d{0, nullptr};
   int rc = 0;
-  switch (mode) {
-    case kZulFirst:
-      rc = c.Get(k, d, MDB_FIRST);
-      break;
-    case kZulLast:
-      rc = c.Get(k, d, MDB_LAST);
-      break;
-    case kZulEqual:
-      k = ValOf(target);
-      rc = c.Get(k, d, MDB_SET_KEY);
-      break;
-    case kZulAtOrAfter:
-      k = ValOf(target);
-      rc = target.empty() ? c.Get(k, d, MDB_FIRST) : c.Get(k, d, MDB_SET_RANGE);
-      break;
-    case kZulNext:
-      rc = StepAfter(c, dup, h.pos.keys[key], h.pos.recno, k, d);
-      break;
-    case kZulPrevious:
-      rc = StepBefore(c, dup, h.pos.keys[key], h.pos.recno, k, d);
-      break;
+  MDB_cursor* c = env.CursorFor(h.id, dbi, txn.get(), rc);
+  if (!c) return MapMdb(rc);
+  walked = {&env, dbi};
+  MDB_val k{0, nullptr}, d{0, nullptr};
+  if (standing) {
+    rc = mdb_cursor_get(c, &k, &d, mode == kZulNext ? MDB_NEXT : MDB_PREV);
+  } else {
+    switch (mode) {
+      case kZulFirst:
+        rc = mdb_cursor_get(c, &k, &d, MDB_FIRST);
+        break;
+      case kZulLast:
+        rc = mdb_cursor_get(c, &k, &d, MDB_LAST);
+        break;
+      case kZulEqual:
+        k = ValOf(target);
+        rc = mdb_cursor_get(c, &k, &d, MDB_SET_KEY);
+        break;
+      case kZulAtOrAfter:
+        k = ValOf(target);
+        rc = mdb_cursor_get(c, &k, &d, target.empty() ? MDB_FIRST : MDB_SET_RANGE);
+        break;
+      case kZulNext:
+        rc = StepAfter(c, dup, PositionKey(h, key), h.pos.recno, k, d);
+        break;
+      case kZulPrevious:
+        rc = StepBefore(c, dup, PositionKey(h, key), h.pos.recno, k, d);
+        break;
+    }
   }
   if (rc) return MapMdb(rc);
   h.entryKey.assign(static_cast<const char*>(k.mv_data), k.mv_size);
@@ -802,23 +915,27 @@ int LocateIndexed(Handle& h, const void* record, int key, int mode, uint32_t& re
 }
 
 // Finds in record-number order, modes 4 and 5 by comparing every record.
-int LocatePlain(Handle& h, const void* record, int key, int mode, uint32_t& recno) {
+int LocatePlain(Handle& h, const void* record, int key, int mode, uint32_t& recno, Walked& walked) {
   Table& t = *h.table;
+  Env& env = t.data;
+  const MDB_dbi dbi = env.dbi[kRecords];
+  const bool standing = StandingCursor(h, env, dbi, mode) != nullptr;
   if (mode == kZulNext && !h.pos.valid) mode = kZulFirst;
   if (mode == kZulPrevious && !h.pos.valid) mode = kZulLast;
-  ReadTxn txn(t.data);
+  ReadTxn txn(env);
   if (txn.rc()) return MapMdb(txn.rc());
-  Cursor c(txn.get(), t.data.dbi[kRecords]);
-  if (c.rc()) return MapMdb(c.rc());
-  MDB_val k{0, nullptr}, d{0, nullptr};
   int rc = 0;
+  MDB_cursor* c = env.CursorFor(h.id, dbi, txn.get(), rc);
+  if (!c) return MapMdb(rc);
+  MDB_val k{0, nullptr}, d{0, nullptr};
   if (mode == kZulEqual || mode == kZulAtOrAfter) {
+    // The cursor ends where the comparing ended, not at the record found.
     std::string target;
     h.kind->keys[key].build(record, target);
     Scratch scratch(h.kind->recordSize);
     std::string best, candidate;
     bool found = false;
-    for (rc = c.Get(k, d, MDB_FIRST); rc == 0; rc = c.Get(k, d, MDB_NEXT)) {
+    for (rc = mdb_cursor_get(c, &k, &d, MDB_FIRST); rc == 0; rc = mdb_cursor_get(c, &k, &d, MDB_NEXT)) {
       uint32_t n;
       if (!ReadBigEndian32(k, n)) continue;
       if (!h.kind->unpack(SpanOf(d), scratch.data())) return kZulCorrupt;
@@ -835,31 +952,40 @@ int LocatePlain(Handle& h, const void* record, int key, int mode, uint32_t& recn
     if (rc != 0 && rc != MDB_NOTFOUND) return MapMdb(rc);
     return found ? kZulOk : kZulEndOfTable;
   }
-  switch (mode) {
-    case kZulFirst:
-      rc = c.Get(k, d, MDB_FIRST);
-      break;
-    case kZulLast:
-      rc = c.Get(k, d, MDB_LAST);
-      break;
-    case kZulNext: {
-      if (h.pos.recno == UINT32_MAX) return kZulEndOfTable;
-      BigEndian32 after(h.pos.recno + 1);
-      k = after.val();
-      rc = c.Get(k, d, MDB_SET_RANGE);
-      break;
-    }
-    case kZulPrevious: {
-      BigEndian32 at(h.pos.recno);
-      k = at.val();
-      rc = c.Get(k, d, MDB_SET_RANGE);
-      rc = rc == MDB_NOTFOUND ? c.Get(k, d, MDB_LAST) : rc == 0 ? c.Get(k, d, MDB_PREV) : rc;
-      break;
+  walked = {&env, dbi};
+  if (standing) {
+    rc = mdb_cursor_get(c, &k, &d, mode == kZulNext ? MDB_NEXT : MDB_PREV);
+  } else {
+    switch (mode) {
+      case kZulFirst:
+        rc = mdb_cursor_get(c, &k, &d, MDB_FIRST);
+        break;
+      case kZulLast:
+        rc = mdb_cursor_get(c, &k, &d, MDB_LAST);
+        break;
+      case kZulNext: {
+        if (h.pos.recno == UINT32_MAX) return kZulEndOfTable;
+        BigEndian32 after(h.pos.recno + 1);
+        k = after.val();
+        rc = mdb_cursor_get(c, &k, &d, MDB_SET_RANGE);
+        break;
+      }
+      case kZulPrevious: {
+        BigEndian32 at(h.pos.recno);
+        k = at.val();
+        rc = mdb_cursor_get(c, &k, &d, MDB_SET_RANGE);
+        rc = rc == MDB_NOTFOUND ? mdb_cursor_get(c, &k, &d, MDB_LAST)
+             : rc == 0          ? mdb_cursor_get(c, &k, &d, MDB_PREV)
+                                : rc;
+        break;
+      }
     }
   }
   if (rc) return MapMdb(rc);
   return ReadBigEndian32(k, recno) ? kZulOk : kZulCorrupt;
 }
+
+uint64_t g_positionSerial = 0;
 
 int Find(Handle& h, void* record, int key, int mode) {
   if (!record || mode < kZulFirst || mode > kZulAtOrAfter || key < 0 ||
@@ -867,7 +993,9 @@ int Find(Handle& h, void* record, int key, int mode) {
     return kZulBadArgument;
   }
   uint32_t recno = 0;
-  int code = h.indexed ? LocateIndexed(h, record, key, mode, recno) : LocatePlain(h, record, key, mode, recno);
+  Walked walked;
+  int code = h.indexed ? LocateIndexed(h, record, key, mode, recno, walked)
+                       : LocatePlain(h, record, key, mode, recno, walked);
   if (code) return code;
   {
     ReadTxn txn(h.table->data);
@@ -877,14 +1005,27 @@ int Find(Handle& h, void* record, int key, int mode) {
   // An index entry without its record: the index is not this data's.
   if (code == kZulEndOfTable) return kZulIndexStale;
   if (code) return code;
-  std::vector<std::string> keys = BuildKeys(*h.kind, h.scratch->data());
   // So is an entry whose record holds another key; a walk on from that
-  // record's key could meet the entry again and never end.
-  if (h.indexed && keys[key] != h.entryKey) return kZulIndexStale;
+  // record's key could meet the entry again and never end. The key built
+  // for that check is the position's; the others are built when needed.
+  std::string& found = h.spareKey;
+  if (h.indexed) {
+    found.clear();
+    h.kind->keys[key].build(h.scratch->data(), found);
+    if (found != h.entryKey) return kZulIndexStale;
+  }
   memcpy(record, h.scratch->data(), h.kind->recordSize);
   h.pos.valid = true;
   h.pos.recno = recno;
-  h.pos.keys = std::move(keys);
+  h.pos.record.swap(h.scratch);
+  h.pos.built = 0;
+  if (h.indexed && key < 64) {
+    if (h.pos.keys.size() != h.kind->keys.size()) h.pos.keys.resize(h.kind->keys.size());
+    h.pos.keys[key].swap(found);
+    h.pos.built = uint64_t{1} << key;
+  }
+  h.serial = ++g_positionSerial;
+  if (walked.env) walked.env->Stood(h.id, walked.dbi, h.serial);
   return kZulOk;
 }
 
@@ -1291,12 +1432,14 @@ int InChildProcess(Body&& body) {
 }
 
 // The child's part of BuildIndex: reads the records through a map of its
-// own and writes the index file at temp, synced.
+// own and writes the index file at temp, synced. The child ends right
+// after, so its keys are left to the exit rather than freed one by one
+// (tens of milliseconds at 200,000 records).
 int WriteIndexFile(Table& t, const std::string& temp) {
   if (const int rc = t.data.Open(t.dataPath, true, DataDbs(), false)) return MapMdb(rc);
   const ZulRecordKind& kind = *t.kind;
   using Entry = std::pair<std::string, uint32_t>;
-  std::vector<std::vector<Entry>> entries(kind.keys.size());
+  auto& entries = *new std::vector<std::vector<Entry>>(kind.keys.size());
   Stamp stamp;
   {
     ReadTxn txn(t.data);
@@ -1563,6 +1706,9 @@ int GetResource(Table& t, uint32_t id, uint32_t subId, std::string& bytes) {
     t.hasResources = t.resourcesFresh = true;
   }
   if (!t.hasResources) {
+    // A transaction of its own, which commits the database handle: the
+    // kept reader goes first, as before a write.
+    t.data.DropReaders();
     MDB_txn* txn = nullptr;
     int rc = mdb_txn_begin(t.data.env(), nullptr, MDB_RDONLY, &txn);
     if (rc) return MapMdb(rc);
@@ -1734,7 +1880,13 @@ const ZulRecordKind* ZulHandleKind(ZulHandle table) {
   return h ? h->kind : nullptr;
 }
 
-void DbCloseFile(ZulHandle handle) { Handles().erase(handle); }
+void DbCloseFile(ZulHandle handle) {
+  if (Handle* h = Lookup(handle)) {
+    h->table->data.ForgetOwner(handle);
+    if (h->table->index) h->table->index->ForgetOwner(handle);
+  }
+  Handles().erase(handle);
+}
 
 long DbCountEntries(ZulHandle handle) {
   Handle* h = Lookup(handle);

@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -144,6 +146,181 @@ TEST_F(TableTest, WalkThatRewritesItsRecords) {
     EXPECT_EQ(visited, c.visited) << c.what;
     EXPECT_EQ(DbCountEntries(table_), 5);
     EXPECT_EQ(ZulCheckTable(TestKind(), base_.c_str()), 0) << c.what;
+  }
+}
+
+// A find leaves one position, the record's, under every key: a step under
+// another key goes on from that record's entry there, also when the find
+// before it stepped a kept cursor under its own key.
+TEST_F(TableTest, FindLeavesOnePositionUnderEveryKey) {
+  struct Case {
+    int findKey, findMode;
+    TestRecord probe;
+    long found;
+    int stepKey, stepMode;
+    long next;
+  } cases[] = {
+      {0, kZulEqual, MakeRecord(40, 0, ""), 40, 1, kZulNext, 10},      // (1,b)40 -> (2,a)10
+      {0, kZulEqual, MakeRecord(40, 0, ""), 40, 1, kZulPrevious, 30},  // -> (1,b)30
+      {0, kZulEqual, MakeRecord(10, 0, ""), 10, 1, kZulNext, 50},      // first of (2,a)
+      {0, kZulEqual, MakeRecord(10, 0, ""), 10, 1, kZulPrevious, 40},
+      {1, kZulFirst, {}, 20, 0, kZulNext, 30},
+      {1, kZulLast, {}, 50, 0, kZulPrevious, 40},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Find(c.findKey, c.findMode, c.probe), c.found);
+    EXPECT_EQ(Find(c.stepKey, c.stepMode), c.next) << c.found << " then key " << c.stepKey;
+  }
+  // Steps that switch keys midway.
+  EXPECT_EQ(Find(1, kZulFirst), 20);
+  EXPECT_EQ(Find(1, kZulNext), 30);
+  EXPECT_EQ(Find(0, kZulNext), 40);
+  EXPECT_EQ(Find(1, kZulNext), 10);
+  EXPECT_EQ(Find(0, kZulPrevious), -kZulEndOfTable);
+  EXPECT_EQ(Find(1, kZulPrevious), 40);
+}
+
+// A walk's next find sees what was written between its steps, through
+// another handle of the table, in a group, or undone: a walk never
+// steps on from a view older than the last write.
+TEST_F(TableTest, WalkSeesWritesBetweenItsSteps) {
+  using Action = void (*)(ZulHandle other);
+  static constexpr Action kNothing = [](ZulHandle) {};
+  // Joins the table to a group, so the walk reads through its transaction.
+  static constexpr Action kGroupJoined = [](ZulHandle other) {
+    ASSERT_EQ(ZulGroupBegin(), 0);
+    TestRecord r = MakeRecord(50, 0, "");
+    ASSERT_EQ(ZulFindRecord(other, &r, 0, kZulEqual), 0);
+    strcpy(r.Payload, "in the group");
+    ASSERT_EQ(ZulUnitBegin(), 0);
+    ASSERT_EQ(ZulSaveRecord(other, &r, kZulRewrite), 0);
+    ASSERT_EQ(ZulUnitEnd(1), 0);
+  };
+  static constexpr Action kAdd25 = [](ZulHandle other) {
+    TestRecord r = MakeRecord(25, 1, "c");
+    ASSERT_EQ(ZulSaveRecord(other, &r, kZulAdd), 0);
+  };
+  struct Case {
+    const char* what;
+    int indexed;
+    Action before, between;
+    std::vector<uint32_t> walked;
+  } cases[] = {
+      {"add", 1, kNothing, kAdd25, {10, 20, 25, 30, 40, 50}},
+      {"delete", 1, kNothing,
+       [](ZulHandle other) {
+         TestRecord r = MakeRecord(30, 0, "");
+         ASSERT_EQ(ZulFindRecord(other, &r, 0, kZulEqual), 0);
+         ASSERT_EQ(ZulDeleteRecord(other), 0);
+       },
+       {10, 20, 40, 50}},
+      {"rewrite moving the next record on", 1, kNothing,
+       [](ZulHandle other) {
+         TestRecord r = MakeRecord(30, 0, "");
+         ASSERT_EQ(ZulFindRecord(other, &r, 0, kZulEqual), 0);
+         r.Id = 45;
+         ASSERT_EQ(ZulSaveRecord(other, &r, kZulRewrite), 0);
+       },
+       {10, 20, 40, 45, 50}},
+      {"unit of its own kept", 1, kNothing,
+       [](ZulHandle other) {
+         ASSERT_EQ(ZulUnitBegin(), 0);
+         kAdd25(other);
+         ASSERT_EQ(ZulUnitEnd(1), 0);
+       },
+       {10, 20, 25, 30, 40, 50}},
+      {"unit of its own undone", 1, kNothing,
+       [](ZulHandle other) {
+         ASSERT_EQ(ZulUnitBegin(), 0);
+         kAdd25(other);
+         ASSERT_EQ(ZulUnitEnd(0), 0);
+       },
+       {10, 20, 30, 40, 50}},
+      {"group committed and ended", 1, kNothing,
+       [](ZulHandle other) {
+         ASSERT_EQ(ZulGroupBegin(), 0);
+         ASSERT_EQ(ZulUnitBegin(), 0);
+         kAdd25(other);
+         ASSERT_EQ(ZulUnitEnd(1), 0);
+         ASSERT_EQ(ZulGroupCommit(1, 1), 0);
+       },
+       {10, 20, 25, 30, 40, 50}},
+      {"group aborted", 1, kNothing,
+       [](ZulHandle other) {
+         ASSERT_EQ(ZulGroupBegin(), 0);
+         ASSERT_EQ(ZulUnitBegin(), 0);
+         kAdd25(other);
+         ASSERT_EQ(ZulUnitEnd(1), 0);
+         ZulGroupAbort();
+       },
+       {10, 20, 30, 40, 50}},
+      {"in a group, a unit", 1, kGroupJoined,
+       [](ZulHandle other) {
+         ASSERT_EQ(ZulUnitBegin(), 0);
+         kAdd25(other);
+         ASSERT_EQ(ZulUnitEnd(1), 0);
+       },
+       {10, 20, 25, 30, 40, 50}},
+      {"in a group, a unit undone", 1, kGroupJoined,
+       [](ZulHandle other) {
+         ASSERT_EQ(ZulUnitBegin(), 0);
+         kAdd25(other);
+         ASSERT_EQ(ZulUnitEnd(0), 0);
+       },
+       {10, 20, 30, 40, 50}},
+      {"in a group, a commit", 1, kGroupJoined,
+       [](ZulHandle other) {
+         ASSERT_EQ(ZulUnitBegin(), 0);
+         kAdd25(other);
+         ASSERT_EQ(ZulUnitEnd(1), 0);
+         ASSERT_EQ(ZulGroupCommit(1, 0), 0);
+       },
+       {10, 20, 25, 30, 40, 50}},
+      {"in a group, aborted", 1, kGroupJoined,
+       [](ZulHandle other) {
+         kAdd25(other);  // a save outside a unit goes into the group too
+         ZulGroupAbort();
+       },
+       {10, 20, 30, 40, 50}},
+      // Without an index the walk goes by record number: 30 10 20 50 40.
+      {"add, no index", 0, kNothing, kAdd25, {30, 10, 20, 50, 40, 25}},
+      {"delete, no index", 0, kNothing,
+       [](ZulHandle other) {
+         TestRecord r = MakeRecord(20, 0, "");
+         ASSERT_EQ(ZulFindRecord(other, &r, 0, kZulEqual), 0);
+         ASSERT_EQ(ZulDeleteRecord(other), 0);
+       },
+       {30, 10, 50, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    TempFolder folder;
+    base_ = folder / "walk";
+    ZulHandle other = ZulCreateTable(TestKind(), base_.c_str(), 1, 1);
+    for (const TestRecord& r : kRecords) ASSERT_EQ(ZulSaveRecord(other, &r, kZulAdd), 0);
+    ZulHandle walker = ZulOpenTable(TestKind(), base_.c_str(), 1, c.indexed);
+    ASSERT_NE(walker, 0u);
+    c.before(other);
+    std::vector<uint32_t> walked;
+    TestRecord r{};
+    ASSERT_EQ(ZulFindRecord(walker, &r, 0, kZulFirst), 0);
+    walked.push_back(r.Id);
+    ASSERT_EQ(ZulFindRecord(walker, &r, 0, kZulNext), 0);
+    walked.push_back(r.Id);
+    c.between(other);
+    while (ZulFindRecord(walker, &r, 0, kZulNext) == 0) walked.push_back(r.Id);
+    EXPECT_EQ(KovraError, kZulEndOfTable);
+    EXPECT_EQ(walked, c.walked);
+    // And back again over the same view.
+    std::vector<uint32_t> back{r.Id};
+    while (ZulFindRecord(walker, &r, 0, kZulPrevious) == 0) back.push_back(r.Id);
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, c.walked);
+    if (ZulGroupOpen()) {
+      ASSERT_EQ(ZulGroupCommit(0, 1), 0);
+    }
+    EXPECT_EQ(ZulCheckTable(TestKind(), base_.c_str()), 0);
   }
 }
 

@@ -59,6 +59,18 @@ enum ZulMode : int {
 // previous, as a renumbering that makes room does; keys lowered while
 // walking up with next) meets every record once. One that moves records
 // the way it walks meets them again further on.
+//
+// The position is one record with all its keys, not an entry of the key
+// it was found by: a find under one key leaves the same position under
+// every key, so a find by key 0 and then next (or previous) under key 1
+// goes on from that record's own key-1 entry, in (key, record number)
+// order among duplicates. Finds that fail leave the position as it was.
+// A handle opened without its index walks record numbers under every key.
+// A next or previous with nothing written to the table since the handle's
+// last find is one step of a cursor kept for the handle; any write to the
+// table through any handle, and any unit or commit or abort of a group
+// holding it, drops that cursor, and the step is then searched from the
+// stored key as above, with the same result.
 
 // Save modes.
 enum ZulSaveMode : int { kZulAdd = 1, kZulRewrite = 2 };

@@ -2,6 +2,9 @@
 // 200,000 records of about 300 bytes. Read the ratios of each pair.
 #include <benchmark/benchmark.h>
 #include <lmdb.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -90,6 +93,10 @@ void Setup() {
   if (ZulWriteNewTable(TestKind(), g->base.c_str(), g->packed) != 0) std::exit(1);
   g->table = ZulOpenTable(TestKind(), g->base.c_str(), 1, 1);
   BuildRaw(g->rawPath, g->packed);
+  // The benchmarks read the tables only. The copies go, so that the
+  // process forks (the rebuild's child) at about a program's size.
+  std::vector<std::string>().swap(g->packed);
+  malloc_trim(0);
 }
 
 uint32_t RandomId(std::mt19937& random) { return static_cast<uint32_t>(random() % kCount) * 3; }
@@ -253,6 +260,18 @@ void BM_Rebuild_Zul(benchmark::State& state) {
   }
 }
 
+// What the rebuild's child process costs by itself in this process: a
+// fork, the child's exit and the wait for it.
+void BM_ForkAndWait(benchmark::State& state) {
+  for (auto _ : state) {
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) state.SkipWithError("fork");
+  }
+}
+
 // The same rebuild by hand: read every record, sort both keys, write a new
 // index file with appends, sync it and rename it into place.
 void BM_Rebuild_Raw(benchmark::State& state) {
@@ -319,8 +338,9 @@ BENCHMARK(BM_ScanNext_RawPerCall);
 BENCHMARK(BM_ScanNext_RawCursor);
 BENCHMARK(BM_Save_Zul)->Iterations(300);
 BENCHMARK(BM_Save_Raw)->Iterations(300);
-BENCHMARK(BM_Rebuild_Zul)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rebuild_Raw)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild_Zul)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild_Raw)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForkAndWait)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
