@@ -192,7 +192,9 @@ std::vector<Pair> MakeRepertory(const fs::path& dir, std::mt19937& rng) {
   for (size_t i = 0; i < log.size(); ++i) {
     const auto [r, s, a] = log[i];
     const RlogRecord record =
-        fixture::Record(3, {"0", fixture::Path("Mind", "S" + std::to_string(s)), kRemedyAbbrevs[r - 1], AuthorAbbrev(a), "2"},
+        // Appended, not "S" + ...: g++ 12 at -O3 sees a false overlap there.
+        fixture::Record(3, {"0", fixture::Path("Mind", std::string("S").append(std::to_string(s))),
+                            kRemedyAbbrevs[r - 1], AuthorAbbrev(a), "2"},
                         0, 5, static_cast<int32_t>(i + 1));
     EXPECT_EQ(ZulSaveRlog(rlog, &record, kZulAdd), 0);
   }
