@@ -31,6 +31,7 @@
 #include "progress.h"
 #include "kit.h"
 #include "rlog_records.h"
+#include "inverse_list.h"
 #include "run_engine.h"
 #include "run_options.h"
 #include "symptom_records.h"
@@ -273,7 +274,13 @@ int RawApply(const RawTables& t, const RlogRecord& record, SymptomRecord& sympto
   while (slot < entries && Before(chain.Symptoms[slot], number, position)) ++slot;
   ExtractSymptom* e = chain.Symptoms;
   if (op == 3) {
-    if (entries >= kChainEntries) return 1;
+    if (entries >= kChainSplitAt) {
+      // A full record splits, by the one rule the engine splits with.
+      ExtractRecord work{};
+      work.RemedyNumber = remedy.RemedyNumber;
+      InverseListInsert<ExtractChain>(t.extracts, work, ExtractSymptom{number, position, degree, authorNumber, 0});
+      return 1;
+    }
     std::memmove(e + slot + 1, e + slot, sizeof(ExtractSymptom) * static_cast<size_t>(kChainSlots - 1 - slot));
     e[slot] = ExtractSymptom{number, position, degree, authorNumber, 0};
   } else {
