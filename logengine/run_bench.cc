@@ -34,6 +34,7 @@
 #include "inverse_list.h"
 #include "run_engine.h"
 #include "run_options.h"
+#include "run_test_support.h"
 #include "symptom_records.h"
 #include "table.h"
 #include "zul.h"
@@ -119,13 +120,7 @@ void PrepareRun() {
   put(c.Repertory.Word1Path, Work("word1"));
   put(c.Repertory.Word2Path, Work("word2"));
   put(c.Repertory.Folder, g->work.string() + "/");
-  OptKeepOwnLog = 0;
-  OptLogFirstLanguage = 1;
-  OptCheckDoubleNotes = 0;
-  RunFirstRecord = 0;
-  RunLastRecord = 99999999;
-  OptTextLogFile[0] = OptErrorFile[0] = OptStatisticsFile[0] = '\0';
-  BatchRun = 0;
+  run_test::UsePlainRunOptions();
   MessageTable = MsgOpen(Work("message").c_str(), 0, 1);
   if (MessageTable == 0) Fail("message table not opened");
 }

@@ -63,10 +63,7 @@ class RunCheckpoints {
   // false when that commit failed.
   bool Finish();
 
-  // The checkpoints committed so far, and the records a failed commit
-  // lost (their entries are written to the error file by the caller with
-  // ReportLost).
-  uint32_t committed() const { return committed_; }
+  // The records a failed commit lost, for the caller's error file.
   const std::vector<int32_t>& lost() const { return lost_; }
 
  private:

@@ -82,13 +82,7 @@ class RunEngine : public ::testing::Test {
     std::snprintf(NetLogFileDir, sizeof NetLogFileDir, "%s", (dir_ / "own").string().c_str());
     fs::create_directory(dir_ / "own");
     std::snprintf(CurrentLogFile, sizeof CurrentLogFile, "%s", (dir_ / "run").string().c_str());
-    OptKeepOwnLog = 0;
-    OptLogFirstLanguage = 1;
-    OptCheckDoubleNotes = 0;
-    RunFirstRecord = 0;
-    RunLastRecord = 99999999;
-    OptTextLogFile[0] = OptErrorFile[0] = OptStatisticsFile[0] = '\0';
-    BatchRun = 0;
+    run_test::UsePlainRunOptions();
     onProgress_ = {};
     ProgressRegisterResources();
   }

@@ -40,6 +40,7 @@
 #include "repertory_fixture_test_util.h"
 #include "run_engine.h"
 #include "run_options.h"
+#include "run_test_support.h"
 #include "window_helpers.h"
 
 namespace {
@@ -223,13 +224,7 @@ void PrepareRun(const fs::path& dir) {
   put(c.Repertory.Word1Path, Base(dir, "word1"));
   put(c.Repertory.Word2Path, Base(dir, "word2"));
   put(c.Repertory.Folder, dir.string() + "/");
-  OptKeepOwnLog = 0;
-  OptLogFirstLanguage = 1;
-  OptCheckDoubleNotes = 0;
-  RunFirstRecord = 0;
-  RunLastRecord = 99999999;
-  OptTextLogFile[0] = OptErrorFile[0] = OptStatisticsFile[0] = '\0';
-  BatchRun = 0;
+  run_test::UsePlainRunOptions();
   ProgressRegisterResources();
   MessageTable = MsgOpen(Base(dir, "message").c_str(), 0, 1);
 }

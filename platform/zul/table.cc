@@ -864,6 +864,27 @@ MDB_cursor* StandingCursor(const Handle& h, const Env& env, MDB_dbi dbi, int mod
   return env.Standing(h.id, dbi, h.serial);
 }
 
+// A next or previous without a position starts the walk at an end.
+int WalkMode(const Handle& h, int mode) {
+  if (mode == kZulNext && !h.pos.valid) return kZulFirst;
+  if (mode == kZulPrevious && !h.pos.valid) return kZulLast;
+  return mode;
+}
+
+// The steps both orders take alike: one step from where the kept cursor
+// stands, or the first or the last entry. false for a mode the caller
+// steps itself.
+bool CommonStep(MDB_cursor* c, bool standing, int mode, MDB_val& k, MDB_val& d, int& rc) {
+  if (standing) {
+    rc = mdb_cursor_get(c, &k, &d, mode == kZulNext ? MDB_NEXT : MDB_PREV);
+  } else if (mode == kZulFirst || mode == kZulLast) {
+    rc = mdb_cursor_get(c, &k, &d, mode == kZulFirst ? MDB_FIRST : MDB_LAST);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Finds through key's index: the record number of the entry, or a code.
 int LocateIndexed(Handle& h, const void* record, int key, int mode, uint32_t& recno, Walked& walked) {
   Table& t = *h.table;
@@ -874,8 +895,7 @@ int LocateIndexed(Handle& h, const void* record, int key, int mode, uint32_t& re
   std::string target;
   if (mode == kZulEqual || mode == kZulAtOrAfter) h.kind->keys[key].build(record, target);
   const bool standing = StandingCursor(h, env, dbi, mode) != nullptr;
-  if (mode == kZulNext && !h.pos.valid) mode = kZulFirst;
-  if (mode == kZulPrevious && !h.pos.valid) mode = kZulLast;
+  mode = WalkMode(h, mode);
   ReadTxn txn(env);
   if (txn.rc()) return MapMdb(txn.rc());
   int rc = 0;
@@ -883,16 +903,8 @@ int LocateIndexed(Handle& h, const void* record, int key, int mode, uint32_t& re
   if (!c) return MapMdb(rc);
   walked = {&env, dbi};
   MDB_val k{0, nullptr}, d{0, nullptr};
-  if (standing) {
-    rc = mdb_cursor_get(c, &k, &d, mode == kZulNext ? MDB_NEXT : MDB_PREV);
-  } else {
+  if (!CommonStep(c, standing, mode, k, d, rc)) {
     switch (mode) {
-      case kZulFirst:
-        rc = mdb_cursor_get(c, &k, &d, MDB_FIRST);
-        break;
-      case kZulLast:
-        rc = mdb_cursor_get(c, &k, &d, MDB_LAST);
-        break;
       case kZulEqual:
         k = ValOf(target);
         rc = mdb_cursor_get(c, &k, &d, MDB_SET_KEY);
@@ -920,8 +932,7 @@ int LocatePlain(Handle& h, const void* record, int key, int mode, uint32_t& recn
   Env& env = t.data;
   const MDB_dbi dbi = env.dbi[kRecords];
   const bool standing = StandingCursor(h, env, dbi, mode) != nullptr;
-  if (mode == kZulNext && !h.pos.valid) mode = kZulFirst;
-  if (mode == kZulPrevious && !h.pos.valid) mode = kZulLast;
+  mode = WalkMode(h, mode);
   ReadTxn txn(env);
   if (txn.rc()) return MapMdb(txn.rc());
   int rc = 0;
@@ -953,16 +964,8 @@ int LocatePlain(Handle& h, const void* record, int key, int mode, uint32_t& recn
     return found ? kZulOk : kZulEndOfTable;
   }
   walked = {&env, dbi};
-  if (standing) {
-    rc = mdb_cursor_get(c, &k, &d, mode == kZulNext ? MDB_NEXT : MDB_PREV);
-  } else {
+  if (!CommonStep(c, standing, mode, k, d, rc)) {
     switch (mode) {
-      case kZulFirst:
-        rc = mdb_cursor_get(c, &k, &d, MDB_FIRST);
-        break;
-      case kZulLast:
-        rc = mdb_cursor_get(c, &k, &d, MDB_LAST);
-        break;
       case kZulNext: {
         if (h.pos.recno == UINT32_MAX) return kZulEndOfTable;
         BigEndian32 after(h.pos.recno + 1);
