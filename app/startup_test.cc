@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -254,6 +255,80 @@ TEST_F(StartupTest, UpdateFromAnotherLogWithARange) {
     EXPECT_TRUE(fs::exists(root_ / "other" / output)) << output;
   // The applied record is copied into the user's own log, made for the run.
   EXPECT_TRUE(fs::exists(root_ / "log" / "SVEL92.dat"));
+}
+
+// Writes the log records (zultool's rlog lines) over the installation's own
+// log, which the sample brings.
+void LoadOverOwnLog(const fs::path& base, const std::string& lines) {
+  const fs::path text = base.parent_path() / "records.txt";
+  std::ofstream(text) << lines;
+  const std::string load = std::string("'") + ZULTOOL_PATH + "' load --replace rlog '" + base.string() +
+                           "' < '" + text.string() + "'";
+  ASSERT_EQ(std::system(load.c_str()), 0);
+}
+
+// The lines of a table as zultool lists them.
+std::vector<std::string> Dump(const char* kind, const fs::path& base) {
+  const std::string command = std::string("'") + ZULTOOL_PATH + "' dump " + kind + " '" + base.string() + "'";
+  std::vector<std::string> lines;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return lines;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, pipe) != nullptr) {
+    std::string line(buf);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    lines.push_back(line);
+  }
+  pclose(pipe);
+  return lines;
+}
+
+// Notes through the own log with "append notes" and "double notes" ticked:
+// a note made, a second-language text replaced, the same text appended
+// twice, and the check that leaves one of the two appended sections and
+// mends the sample's note that repeats its section.
+TEST_F(StartupTest, NotesAreWrittenAndDoubleSectionsRemovedEndToEnd) {
+  for (const char* folder : {"data", "log"}) {
+    fs::copy(fs::path(KALVANE_SAMPLE) / folder, root_ / folder, fs::copy_options::recursive);
+  }
+  const std::string exam = "0\\x{01}Mind \\x{02} Anxiety \\x{02} before an exam\\x{01}1\\x{01}Lyc.\\x{01}morv\\x{01}3";
+  LoadOverOwnLog(root_ / "log" / "SVEL92",
+                 "1\t4\t739000\t3600\t0\t5\t0\t\t0\\x{01}Mind \\x{02} Anxiety \\x{02} morning"
+                 "\\x{01}1\\x{01}0\\x{01}0\\x{01}0\\x{01}0\\x{01}\\x{01}Better in open air.\n"
+                 "2\t4\t739000\t3601\t0\t5\t0\t\t" + exam +
+                 "\\x{01}1\\x{01}Eher Furcht vor dem Versagen als vor der Pr\\x{fc}fung selbst."
+                 "\\x{01}Angst zu versagen.\n"
+                 "3\t4\t739000\t3602\t0\t5\t0\t\t" + exam +
+                 "\\x{01}0\\x{01}an older text\\x{01}Weeps before the exam.\n"
+                 "4\t4\t739000\t3603\t0\t5\t0\t\t" + exam +
+                 "\\x{01}0\\x{01}an older text\\x{01}Weeps before the exam.\n");
+
+  const ProgramRun run = Start(
+      "dialog 101: select 5 0; press 1\n"
+      "menu 1031\n"
+      "dialog 111: check 11 on; check 21 on; press 1\n");
+  EXPECT_EQ(run.status, 0) << run.Lines();
+  EXPECT_TRUE(run.HasPrefix("progress: Removing double notes")) << run.Lines();
+  EXPECT_TRUE(run.HasPrefix("note: ")) << run.Lines();
+  EXPECT_FALSE(run.HasPrefix("ask: ")) << run.Lines();
+
+  std::vector<std::string> expected{
+      "3\t0\t0\t0\t0\t1\tBetter in open air.\t",
+      "4\t0\t0\t0\t0\t1\t\\x{0A}Worse lying down.\tSchlimmer im Liegen.",
+      "9\t0\t9\t3\t1\t1\tFear of failure rather than of the exam itself.\\x{0A}-----------------\\x{0A}"
+      "\\x{0A}Weeps before the exam.\tAngst zu versagen.",
+      "33\t0\t11\t3\t2\t1\tSeeks company and is soothed by it.\tSucht Gesellschaft und wird durch sie beruhigt.",
+      "54\t0\t6\t4\t3\t1\tEven moving the eyes aggravates.\tSchon das Bewegen der Augen verschlimmert.",
+      "121\t0\t0\t0\t0\t1\tDry mouth and no thirst: a striking pairing.\tTrockener Mund ohne Durst: ein auffallendes "
+      "Paar.",
+      "166\t0\t9\t4\t4\t1\tMust loosen the clothing after a few mouthfuls.\tMuss nach wenigen Bissen die Kleidung "
+      "lockern.",
+  };
+  // zultool lists in file order, where the new note stands last.
+  std::vector<std::string> notes = Dump("note", root_ / "data" / "vel92" / "note");
+  std::sort(notes.begin(), notes.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(notes, expected);
 }
 
 // The road that "setup.sh run" takes without a display, on the sample's own

@@ -1,4 +1,4 @@
-// Stand-ins for the appliers of operations 4 to 18 until their features
+// Stand-ins for the appliers of operations 5 to 18 until their features
 // are built: the dispatch reaches them under their final names, and each
 // skips the record with a warning entry.
 #include <cstring>
@@ -28,9 +28,6 @@ int PendingInTwoPasses(RlogRecord& record, std::FILE* errorFile, int pass) {
 
 }  // namespace
 
-int RlogSaveNote(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, ZulHandle, int) {
-  return Pending(record, errorFile);
-}
 int RlogSaveCrossRef(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, ZulHandle, ZulHandle, int) {
   return Pending(record, errorFile);
 }

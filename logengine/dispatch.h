@@ -59,11 +59,14 @@ struct RlogPrologue {
 // symptom's. 0 found; 1 when the path names no symptom (entry 2628).
 int RlogApplierPrologue(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, RlogPrologue& prologue);
 
-// ---- appliers of operations 4 to 18, stand-ins for now (appliers_pending.cc):
-// each writes a warning entry and answers 2, but for the first pass of 16
-// and 17, which answers 0 as a real first pass that accepts the record.
+// Operation 4 (note_ops.cc): one text of a note is created, replaced or
+// merged; flag not 0 makes the new text replace the note's always.
 int RlogSaveNote(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle noteTable,
                  ZulHandle atTable, int flag);
+
+// ---- appliers of operations 5 to 18, stand-ins for now (appliers_pending.cc):
+// each writes a warning entry and answers 2, but for the first pass of 16
+// and 17, which answers 0 as a real first pass that accepts the record.
 int RlogSaveCrossRef(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle word1Table,
                      ZulHandle word2Table, ZulHandle atTable, int flag);
 int RlogChangeSptText(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle word1Table,

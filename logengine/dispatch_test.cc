@@ -71,7 +71,8 @@ TEST_F(DispatchTest, OperationsReachTheirAppliers) {
     long message;  // last entry's, 0 none
   };
   std::vector<Case> cases = {{0, 1, kMsgBadOperation}, {19, 1, kMsgBadOperation}, {65535, 1, kMsgBadOperation}};
-  for (int op = 4; op <= 18; ++op) cases.push_back({op, kRlogWarning, kMsgOperationPending});
+  for (int op = 5; op <= 18; ++op) cases.push_back({op, kRlogWarning, kMsgOperationPending});
+  cases.push_back({4, kRlogError, kMsgRemedyUnknown});  // field 3 names the note's remedy
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
     RlogRecord r = Record(c.operation, {"0", kAnxiety, "x", "y"});

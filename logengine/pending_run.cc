@@ -11,7 +11,6 @@ int CheckRlogSymptom(RlogRecord& /*record*/, std::FILE* /*errorFile*/, ZulHandle
                                            long* /*nextFreeId*/, ZulHandle, ZulHandle) {
   return 1;
 }
-void RemoveDoubleNotes() {}
 void RebuildExtractTable() {}
 // Set by the "/RUN" job once it stands.
 int DoExtract = 0;

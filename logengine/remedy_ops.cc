@@ -11,6 +11,7 @@
 #include "engine_state.h"
 #include "error_report.h"
 #include "inverse_list.h"
+#include "record_unit.h"
 #include "run_lookups.h"
 
 namespace {
@@ -61,36 +62,6 @@ size_t FindEntry(const SymptomRecord& s, size_t n, uint16_t remedy, uint16_t aut
   }
   return n;
 }
-
-// The saves of one record as one unit of change (ZulUnitBegin), kept when
-// the applier ends unless a chain step failed. A unit begun inside
-// another joins it, so a caller may hold the record's unit itself.
-class RecordUnit {
- public:
-  RecordUnit() : open_(ZulUnitBegin() == kZulOk) {}
-  ~RecordUnit() {
-    if (open_) ZulUnitEnd(1);
-  }
-  RecordUnit(const RecordUnit&) = delete;
-  RecordUnit& operator=(const RecordUnit&) = delete;
-  // 0 kept, else the code of the commit that failed (nothing was kept).
-  int Keep() {
-    if (!open_) return kZulOk;
-    open_ = false;
-    return ZulUnitEnd(1);
-  }
-  // Undoes every save of the record; KovraError stays the failure's code.
-  void Undo() {
-    if (!open_) return;
-    open_ = false;
-    const int code = KovraError;
-    ZulUnitEnd(0);
-    KovraError = code;
-  }
-
- private:
-  bool open_;
-};
 
 // A failed step of the chain rule: the record is undone, so the symptom
 // keeps its list and the chain its entries, and the record is an error.
@@ -347,6 +318,9 @@ int AddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, 
       const size_t used = std::strlen(NoteBuffer.Text1);
       std::snprintf(NoteBuffer.Text1 + used, sizeof NoteBuffer.Text1 - used, "\n%s", marker);
       if (ZulSaveNote(noteTable, &NoteBuffer, kZulRewrite) != 0) {
+        // Refused whole: the record goes to the text log, so the addition
+        // must not stay in the list without its marker.
+        unit.Undo();
         ReportRlogError(errorFile, kMsgMarkerNoteNotSaved, record, &p.Offsets, kRlogErrorKind);
         return kRlogError;
       }
@@ -361,6 +335,7 @@ int AddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, 
       std::snprintf(NoteBuffer.Text1, sizeof NoteBuffer.Text1, "%s", marker);
       NoteBuffer.Text2[0] = '\0';
       if (ZulSaveNote(noteTable, &NoteBuffer, kZulAdd) != 0) {
+        unit.Undo();
         ReportRlogError(errorFile, kMsgMarkerNoteNotAdded, record, &p.Offsets, kRlogErrorKind);
         return kRlogError;
       }

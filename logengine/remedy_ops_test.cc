@@ -417,6 +417,42 @@ TEST_F(RemedyOpsTest, AFailedChainStepUndoesTheRecord) {
   }
 }
 
+// The marker note cannot be written: the record is refused whole, so the
+// symptom keeps its list and the chain its entries.
+TEST_F(RemedyOpsTest, AnAdditionWhoseMarkerCannotBeWrittenIsUndone) {
+  struct Case {
+    const char* name;
+    RlogRecord record;
+    uint32_t symptom;
+    uint16_t remedy;
+    long message;
+  };
+  const std::vector<Case> cases = {
+      {"a new marker note", Record(3, {"0", kAnxiety, "sulph", "bog", "2"}), 2, 6, kMsgMarkerNoteNotAdded},
+      {"the marker appended to a note", Record(3, {"0", kSadness, "acon", "kent", "2"}), 4, 1,
+       kMsgMarkerNoteNotSaved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string list = ListOf(c.symptom);
+    const std::string chain = ChainOf(c.remedy);
+    const std::vector<std::string> notes = NotesOf(c.symptom);
+    const std::string counter = Counter();
+    ZulFaultFailSave(ZulNoteKind(), (dir_ / "note").c_str(), 1);
+    RlogRecord r = c.record;
+    const int verdict = RlogAddSptRmd(r, errors_, symptoms_, extracts_, notes_, 0, 1, "<<run>>", views_);
+    ZulFaultDisarm();
+    EXPECT_EQ(verdict, kRlogError);
+    EXPECT_EQ(LastRlogErrorMsgId, c.message);
+    EXPECT_EQ(ListOf(c.symptom), list);
+    EXPECT_EQ(ChainOf(c.remedy), chain);
+    EXPECT_EQ(NotesOf(c.symptom), notes);
+    EXPECT_EQ(Counter(), counter);
+  }
+}
+
 TEST_F(RemedyOpsTest, ViewMaskOfAnAuthor) {
   struct Case {
     uint16_t author;

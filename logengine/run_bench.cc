@@ -157,9 +157,9 @@ void BM_EngineRun(benchmark::State& state) {
 // ---- (b) the same finds and saves on the data library alone -------------
 
 struct RawTables {
-  ZulHandle log = 0, symptoms = 0, extracts = 0, remedies = 0, authors = 0;
+  ZulHandle log = 0, symptoms = 0, extracts = 0, remedies = 0, authors = 0, notes = 0;
   ~RawTables() {
-    for (ZulHandle h : {log, symptoms, extracts, remedies, authors}) DbCloseFile(h);
+    for (ZulHandle h : {log, symptoms, extracts, remedies, authors, notes}) DbCloseFile(h);
   }
 };
 
@@ -179,24 +179,84 @@ bool Before(const ExtractSymptom& e, uint32_t number, uint16_t position) {
   return e.SymptomNumber < number || (e.SymptomNumber == number && e.SymptomPosition < position);
 }
 
-// Operations 1 to 3: the catalogue finds, the symptom by unique id (or its
+// Operation 4 on the symptom found: the remedy entry checked, the note
+// searched among the symptom's notes of the remedy, its text replaced or
+// merged under the separator line, or a new note added.
+int RawNote(const RawTables& t, const std::vector<std::string_view>& f, const SymptomRecord& symptom,
+            uint16_t remedy, uint16_t author, NoteRecord& note) {
+  const uint8_t degree = static_cast<uint8_t>(std::strtol(std::string(f[5]).c_str(), nullptr, 10));
+  const uint8_t type = static_cast<uint8_t>(std::strtol(std::string(f[2]).c_str(), nullptr, 10));
+  if (remedy != 0) {
+    const SymptomRemedList& list = symptom.Remeds;
+    size_t i = 0;
+    while (i < list.size() && ZulIsLastSymptomRemed(&list[i]) == 1 &&
+           !(list[i].RemedyNumber == remedy && (list[i].AuthorNumber & 0x7FFF) == author)) {
+      ++i;
+    }
+    if (i == list.size() || ZulIsLastSymptomRemed(&list[i]) != 1 || list[i].Degree != degree) return 0;
+  }
+  const bool second = f[6] != "0";
+  ZulClearNote(&note);
+  note.Number = symptom.SymptomNumber;
+  note.Position = symptom.SymptomPosition;
+  note.Remedy = remedy;
+  bool found = false;
+  for (int rc = ZulFindFullNote(t.notes, &note, 0, kZulAtOrAfter);
+       rc == 0 && note.Number == symptom.SymptomNumber && note.Position == symptom.SymptomPosition &&
+       note.Remedy == remedy;
+       rc = ZulFindFullNote(t.notes, &note, 0, kZulNext)) {
+    if ((found = note.Author == author && note.Type == type)) break;
+  }
+  const std::string_view text = f[8];
+  if (!found) {
+    ZulClearNote(&note);
+    note.Number = symptom.SymptomNumber;
+    note.Position = symptom.SymptomPosition;
+    note.Remedy = remedy;
+    note.Author = author;
+    note.Degree = degree;
+    note.Type = type;
+    std::memcpy(second ? note.Text2 : note.Text1, text.data(), text.size());
+    return ZulSaveNote(t.notes, &note, kZulAdd) == 0;
+  }
+  char* slot = second ? note.Text2 : note.Text1;
+  std::string now = slot;
+  if (now == f[7] || now.size() + text.size() + 21 > 4096) {
+    now = text;
+  } else {
+    now.append("\n-----------------\n").append(text);
+  }
+  std::memcpy(slot, now.c_str(), now.size() + 1);
+  return ZulSaveNote(t.notes, &note, kZulRewrite) == 0;
+}
+
+// Operations 1 to 4: the catalogue finds, the symptom by unique id (or its
 // path, then number), its list changed and rewritten, and the remedy's
 // extraction chain walked to the record of the symptom, changed and
 // rewritten. Without the engine's own checks, listing order and reports.
-// Answers 1 when it saved.
-int RawApply(const RawTables& t, const RlogRecord& record, SymptomRecord& symptom, ExtractRecord& chain) {
+// Operation 4 goes to RawNote. Answers 1 when it saved.
+int RawApply(const RawTables& t, const RlogRecord& record, SymptomRecord& symptom, ExtractRecord& chain,
+             NoteRecord& note) {
   const int op = record.Operation;
-  if (op < 1 || op > 3) return 0;
+  if (op < 1 || op > 4) return 0;
   const std::vector<std::string_view> f = Fields(record.Text);
-  if (f.size() < 5 || f[1].empty()) return 0;
+  if (f.size() < (op == 4 ? 9u : 5u) || f[1].empty()) return 0;
+  // Operation 4 names its remedy and author one field later, "0" for none.
+  const std::string_view remedyText = f[op == 4 ? 3 : 2], authorText = f[op == 4 ? 4 : 3];
   RemedyRecord remedy;
   ZulClearRemed(&remedy);
-  std::snprintf(remedy.Abbrev, sizeof remedy.Abbrev, "%.*s", static_cast<int>(f[2].size()), f[2].data());
-  if (ZulFindFullRemed(t.remedies, &remedy, 1, kZulEqual) != 0) return 0;
+  if (op != 4 || remedyText != "0") {
+    std::snprintf(remedy.Abbrev, sizeof remedy.Abbrev, "%.*s", static_cast<int>(remedyText.size()),
+                  remedyText.data());
+    if (ZulFindFullRemed(t.remedies, &remedy, 1, kZulEqual) != 0) return 0;
+  }
   AuthorRecord author;
   ZulClearAuthor(&author);
-  std::snprintf(author.Abbrev, sizeof author.Abbrev, "%.*s", static_cast<int>(f[3].size()), f[3].data());
-  if (ZulFindFullAuthor(t.authors, &author, 1, kZulEqual) != 0) return 0;
+  if (op != 4 || authorText != "0") {
+    std::snprintf(author.Abbrev, sizeof author.Abbrev, "%.*s", static_cast<int>(authorText.size()),
+                  authorText.data());
+    if (ZulFindFullAuthor(t.authors, &author, 1, kZulEqual) != 0) return 0;
+  }
   const uint16_t authorNumber = author.AuthorNumber & 0x7FFF;
 
   ZulClearSymptom(&symptom);
@@ -216,6 +276,8 @@ int RawApply(const RawTables& t, const RlogRecord& record, SymptomRecord& sympto
     symptom.SymptomPosition = position;
     if (ZulFindFullSymptom(t.symptoms, &symptom, 0, kZulEqual) != 0) return 0;
   }
+
+  if (op == 4) return RawNote(t, f, symptom, remedy.RemedyNumber, authorNumber, note);
 
   SymptomRemedList& list = symptom.Remeds;
   size_t n = 0;
@@ -302,6 +364,7 @@ void BM_RawSameWork(benchmark::State& state) {
   auto record = std::make_unique<RlogRecord>();
   auto symptom = std::make_unique<SymptomRecord>();
   auto chain = std::make_unique<ExtractRecord>();
+  auto note = std::make_unique<NoteRecord>();
   for (auto _ : state) {
     state.PauseTiming();
     FreshCopy();
@@ -314,7 +377,10 @@ void BM_RawSameWork(benchmark::State& state) {
       t.extracts = ZulOpenExtract(Work("extract").c_str(), 0, 1);
       t.remedies = ZulOpenRemed(Work("remed").c_str(), 1, 1);
       t.authors = ZulOpenAuthor(Work("author").c_str(), 1, 1);
-      if (!t.log || !t.symptoms || !t.extracts || !t.remedies || !t.authors) Fail("raw tables not opened");
+      t.notes = ZulCreateNote(Work("Note").c_str(), 0, 1);  // the run makes it as well
+      if (!t.log || !t.symptoms || !t.extracts || !t.remedies || !t.authors || !t.notes) {
+        Fail("raw tables not opened");
+      }
       ZulClearRlog(record.get());
       if (grouped && ZulGroupBegin() != 0) Fail("no group");
       uint32_t checkpoint = 0;
@@ -322,7 +388,7 @@ void BM_RawSameWork(benchmark::State& state) {
       while (rc == 0) {
         ++read;
         if (grouped) ZulUnitBegin();
-        saved += RawApply(t, *record, *symptom, *chain);
+        saved += RawApply(t, *record, *symptom, *chain, *note);
         if (grouped) {
           ZulUnitEnd(1);
           if (read % 1000 == 0 && ZulGroupCommit(++checkpoint, 0) != 0) Fail("checkpoint not committed");

@@ -38,8 +38,10 @@ RlogRecord Applies(int32_t id) {
 // A record with an empty symptom path: read and nothing else.
 RlogRecord Skipped(int32_t id) { return fixture::Record(3, {"0", "", "sulph", "bog", "2"}, 0, 5, id); }
 RlogRecord Fails(int32_t id) { return fixture::Record(3, {"0", kAnxiety, "xyz", "kent", "2"}, 0, 5, id); }
-// Operation 4's applier is not built yet and answers a warning.
-RlogRecord Warns(int32_t id) { return fixture::Record(4, {"0", kAnxiety, "note"}, 0, 5, id); }
+// A note on bell by bog at degree 3, where the list has it at 2: a warning.
+RlogRecord Warns(int32_t id) {
+  return fixture::Record(4, {"0", kAnxiety, "1", "bell", "bog", "3", "0", "", "note"}, 0, 5, id);
+}
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -506,7 +508,7 @@ TEST_F(RunEngine, ReportOfAMixedRun) {
       Fails(2),                                                            // 3 error 2736
       Applies(3),                                                          // 3 applied
       fixture::Record(3, {"0", kAnxiety, "calc", "bog", "300"}, 0, 5, 4),  // 3 error 2654
-      Warns(5),                                                            // 4 warning 2652
+      Warns(5),                                                            // 4 warning 5364
       // A missing entry writes a kind-2 entry but refuses the record:
       // an error of the run, listed among the warning messages.
       fixture::Record(2, {"0", kAnxiety, "bell", "kent", "2"}, 0, 5, 6),  // 2 error 2738
@@ -549,8 +551,9 @@ TEST_F(RunEngine, ReportOfAMixedRun) {
       "",
       "Warning messages",
       "",
-      "Not applied by this version                                                     :      2",
+      "Degree disagrees                                                                :      1",
       "No such entry                                                                   :      1",
+      "Not applied by this version                                                     :      1",
       "",
       "",
       "Error messages",

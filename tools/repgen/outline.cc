@@ -64,6 +64,22 @@ std::string OrderKey(std::string_view abbrev) {
   return k;
 }
 
+// A note's text may run over lines: "\\n" in the outline is a line feed,
+// "\\\\" a backslash.
+bool NoteLineBreaks(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+    } else if (i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+      out += text[++i] == 'n' ? '\n' : '\\';
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadAbbreviations(const std::string& path, std::map<std::string, uint16_t>& byAbbrev,
@@ -173,7 +189,10 @@ bool ParseOutline(std::string_view text, const std::map<std::string, uint16_t>& 
         n.Number = s.Number;
         n.Degree = static_cast<uint8_t>(degree);
         n.Type = static_cast<uint8_t>(type);
-        if (!textPair(parts[1], parts[2], n.Text1, n.Text2, kNoteTextSize - 1)) return false;
+        std::string en, de;
+        if (!NoteLineBreaks(parts[1], en) || !NoteLineBreaks(parts[2], de))
+          return fail("a backslash in a note stands only in \\n or \\\\");
+        if (!textPair(en, de, n.Text1, n.Text2, kNoteTextSize - 1)) return false;
         out.Notes.push_back(std::move(n));
       } else if (what == "rel") {
         std::string path;

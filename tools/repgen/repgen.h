@@ -105,7 +105,12 @@ struct SynthOptions {
   uint64_t RemedyEntries = 5000;
   uint32_t LogRecords = 100;
   uint32_t Seed = 1;
+  // Notes: with any, note.txt too. One note in four repeats its section
+  // under the separator line, one in eight holds two different sections.
+  uint32_t Notes = 0;
 };
 // A synthetic repertory: symptom, extract, word1, word2, remed, author and
-// rlog .txt in dir, the same for the same options.
+// rlog .txt in dir (and note.txt with notes), the same for the same
+// options; the notes draw on a generator of their own, so the other tables
+// do not depend on their count.
 bool WriteSynthetic(const SynthOptions& options, const std::string& dir, std::string& error);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "repertory_records.h"
 #include "repgen.h"
 #include "table.h"
 
@@ -234,6 +235,7 @@ TEST(Outline, ErrorsNameTheLine) {
       {"Mind\n", "line 1: symptom EN | DE"},
       {"= refA a | b\n", "line 1: a field line before"},
       {"Mind | Gemüt\n = note x\n", "line 2: note REMEDY"},
+      {"Mind | Gemüt\n = note - 0 - 1 | a\\tb | c\n", "line 2: a backslash in a note"},
       {"Mind | Gemüt\n   odd | ungerade\n", "line 2: indentation"},
       {"view 17 morv\n", "line 1: view N"},
       {"Mind | \xe2\x82\xac\n", "line 1: a character outside Windows-1252"},
@@ -309,6 +311,37 @@ TEST(Synthetic, SmallRunIsConsistentDeterministicAndLoads) {
     EXPECT_EQ(Zultool(std::string("load ") + kind + " " + base + " < " + base + ".txt"), 0) << name;
     EXPECT_EQ(Zultool(std::string("check ") + kind + " " + base), 0) << name;
   }
+}
+
+TEST(Synthetic, NotesLeaveTheOtherTablesAsTheyWereAndSomeRepeat) {
+  TempDir dir;
+  const fs::path without = dir.path / "without", with = dir.path / "with", again = dir.path / "again";
+  for (const fs::path& p : {without, with, again}) fs::create_directory(p);
+  SynthOptions o{500, 5000, 60, 7};
+  std::string error;
+  ASSERT_TRUE(WriteSynthetic(o, without, error)) << error;
+  EXPECT_FALSE(fs::exists(without / "note.txt"));
+  o.Notes = 400;
+  ASSERT_TRUE(WriteSynthetic(o, with, error)) << error;
+  ASSERT_TRUE(WriteSynthetic(o, again, error)) << error;
+  for (const char* f : {"symptom", "extract", "word1", "word2", "view", "remed", "author", "rlog"})
+    EXPECT_EQ(ReadAll(without / (std::string(f) + ".txt")), ReadAll(with / (std::string(f) + ".txt"))) << f;
+  EXPECT_EQ(ReadAll(with / "note.txt"), ReadAll(again / "note.txt"));
+  const std::vector<std::string> lines = Lines(with / "note.txt");
+  ASSERT_EQ(lines.size(), 400u);
+  size_t repeats = 0;
+  auto n = std::make_unique<NoteRecord>();
+  for (const std::string& l : lines) {
+    ASSERT_TRUE(ZulNoteKind().fromLine(l, n.get(), error)) << error;
+    const std::string_view text = n->Text1;
+    const size_t at = text.find("\n-----------------\n");
+    if (at != std::string_view::npos && text.substr(0, at) == text.substr(at + 19)) ++repeats;
+  }
+  EXPECT_GT(repeats, 50u);
+  EXPECT_LT(repeats, 150u);
+  const std::string base = (with / "note").string();
+  EXPECT_EQ(Zultool("load note " + base + " < " + base + ".txt"), 0);
+  EXPECT_EQ(Zultool("check note " + base), 0);
 }
 
 }  // namespace

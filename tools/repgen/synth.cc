@@ -32,6 +32,49 @@ std::string MakeWord(unsigned n, bool second) {
 
 std::string RemedyAbbrev(unsigned n) { return "Syn" + std::to_string(n) + "."; }
 
+// Notes of random symptoms, of the symptom itself or of one entry of its
+// remedy list, in the note table's text form.
+bool WriteSyntheticNotes(const SynthOptions& o, GenRepertory& rep, unsigned vocabulary, const std::string& dir,
+                         std::string& error) {
+  std::mt19937 rng(o.Seed ^ 0x4E4F5445u);
+  auto pick = [&rng](unsigned lo, unsigned hi) { return std::uniform_int_distribution<unsigned>(lo, hi)(rng); };
+  const std::string separator = "\n-----------------\n";
+  rep.Notes.reserve(o.Notes);
+  for (uint32_t i = 0; i < o.Notes; ++i) {
+    const GenSymptom& s = rep.Symptoms[pick(0, static_cast<unsigned>(rep.Symptoms.size() - 1))];
+    GenNote n;
+    n.Number = s.Number;
+    if (!s.Remeds.empty() && pick(0, 1) == 1) {
+      const SymptomRemed& e = s.Remeds[pick(0, static_cast<unsigned>(s.Remeds.size() - 1))];
+      n.Remedy = e.RemedyNumber;
+      n.Degree = e.Degree;
+      n.Author = static_cast<uint16_t>(e.AuthorNumber & 0x7FFF);
+    }
+    const unsigned word = pick(0, vocabulary - 1);
+    const std::string section = "Seen in practice, case " + std::to_string(i + 1) + ": " + MakeWord(word, false);
+    switch (pick(0, 7)) {
+      case 0:
+      case 1:
+        n.Text1 = section + separator + section;
+        break;
+      case 2:
+        n.Text1 = section + separator + "Confirmed, " + MakeWord(pick(0, vocabulary - 1), false);
+        break;
+      default:
+        n.Text1 = section;
+    }
+    if (pick(0, 3) == 0) n.Text2 = MakeWord(word, true);
+    rep.Notes.push_back(std::move(n));
+  }
+  std::ofstream f(dir + "/note.txt", std::ios::binary);
+  if (!f) {
+    error = dir + "/note.txt: cannot be written";
+    return false;
+  }
+  WriteNotes(rep, f);
+  return static_cast<bool>(f);
+}
+
 }  // namespace
 
 bool WriteSynthetic(const SynthOptions& o, const std::string& dir, std::string& error) {
@@ -145,10 +188,22 @@ bool WriteSynthetic(const SynthOptions& o, const std::string& dir, std::string& 
       case 1: text += remedy + sep + author + sep + std::to_string(pick(1, 4)) + sep + std::to_string(pick(1, 4)); break;
       case 2: text += remedy + sep + author + sep + std::to_string(pick(1, 4)); break;
       case 3: text += remedy + sep + author + sep + std::to_string(pick(0, 4)); break;
-      case 4:
-        text += std::string("1") + sep + remedy + sep + author + sep + std::to_string(pick(1, 4)) + sep + "0" + sep +
-                "" + sep + "Seen in practice, case " + std::to_string(i + 1);
+      case 4: {
+        // A note on an entry the symptom holds, so the run applies it; on
+        // the symptom itself when its list is empty. The degree is drawn
+        // all the same, so the records after it stay as they were.
+        static_cast<void>(pick(1, 4));
+        std::string onRemedy = "0", byAuthor = "0", degree = "0";
+        if (!s.Remeds.empty()) {
+          const SymptomRemed& e = s.Remeds[i % s.Remeds.size()];
+          onRemedy = RemedyAbbrev(e.RemedyNumber);
+          byAuthor = "syn" + std::to_string(e.AuthorNumber & 0x7FFF);
+          degree = std::to_string(e.Degree);
+        }
+        text += std::string("1") + sep + onRemedy + sep + byAuthor + sep + degree + sep + "0" + sep + "" + sep +
+                "Seen in practice, case " + std::to_string(i + 1);
         break;
+      }
       default: text += std::string("0") + sep + MakeWord(pick(0, vocabulary - 1), false) + sep + "1" + sep +
                        MakeWord(pick(0, vocabulary - 1), true);
     }
@@ -168,5 +223,6 @@ bool WriteSynthetic(const SynthOptions& o, const std::string& dir, std::string& 
     ZulRlogKind().toLine(rec.get(), line);
     f << line << '\n';
   }
-  return true;
+  f.close();
+  return o.Notes == 0 || WriteSyntheticNotes(o, rep, vocabulary, dir, error);
 }
