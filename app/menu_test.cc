@@ -66,8 +66,9 @@ class MenuTest : public MessageTableTest, protected OutputLines {
     CatalogChoiceRegisterResources();
     RunOptionsRegisterResources();
     UpdateCommandsRegisterResources();
+    CustomLogRegisterResources();
     // Stand-ins of the dialogs and window that other features bring.
-    for (int id : {kCustomLogDlg, kBackupRestoreDlg, kRepairDatabasesDlg}) {
+    for (int id : {kBackupRestoreDlg, kRepairDatabasesDlg}) {
       xvt_res_register_dialog({id, W_DIALOG, "Stub", 10, 10, 100, 40, 0,
                                {{1, WC_BUTTON, "OK", 5, 5, 40, 12, CTL_FLAG_DEFAULT}}});
     }
@@ -163,9 +164,15 @@ const std::vector<DispatchCase>& Cases() {
       {kItemRebuildAuthors, None, "placeholder: RebuildTablesByCode 12"},
       {kItemRebuildRemedies, None, "placeholder: RebuildTablesByCode 13"},
       {kItemRebuildAll, None, "placeholder: RebuildTablesByCode 0"},
-      {kItemListComplete, ChooseLogThenClose(0), "placeholder: ListRlogComplete"},
-      {kItemListForDate, ChooseLogThenClose(0), "placeholder: ListRlogForDate"},
-      {kItemListCustom, ChooseLogThenClose(kCustomLogDlg), "placeholder: CustomLogListDlgHandler 0"},
+      // The listings run in the progress window; the day listing asks its day.
+      {kItemListComplete, ChooseLogThenClose(0), "dialog 213: Progress"},
+      {kItemListForDate,
+       [](kit::Script& s, const std::string& log) {
+         s.File(log);
+         s.PromptCancel();
+       },
+       "dialog 213: Progress"},
+      {kItemListCustom, ChooseLogThenClose(kCustomLogDlg), "dialog 106: Create a custom log file"},
       // The statistics run in the progress window.
       {kItemLogStatistics, ChooseLogThenClose(0), "dialog 213: Progress"},
       {kItemBackup, Close(kBackupRestoreDlg), "placeholder: BackupRestoreDlgHandler 1"},

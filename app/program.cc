@@ -62,6 +62,7 @@ int ProgramMain(int argc, char** argv) {
   ProgressRegisterResources();
   RunOptionsRegisterResources();
   UpdateCommandsRegisterResources();
+  CustomLogRegisterResources();
 
   XVT_CONFIG config;
   config.menu_bar_ID = KIT_TASK_MENUBAR;

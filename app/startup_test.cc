@@ -14,20 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "output_lines_test_util.h"
+#include "program_run_test_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramRun : OutputLines {
-  int status = -1;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using program_run::ProgramRun;
+using program_run::Slurp;
 
 // An installation: the program folder with the sample's system tables
 // beside it. The program itself runs from the build tree.
@@ -49,24 +43,7 @@ class StartupTest : public ::testing::Test {
   }
 
   ProgramRun Start(const std::string& script, const std::vector<std::string>& args = {}) const {
-    const fs::path scriptFile = root_ / "script.txt";
-    std::ofstream(scriptFile) << script;
-    std::string command = "cd '" + Program().string() + "' && KALVANE_KIT=headless KALVANE_KIT_SCRIPT='" +
-                          scriptFile.string() + "' '" + KALVANE_PROGRAM + "'";
-    for (const auto& a : args) command += " '" + a + "'";
-    command += " 2>&1";
-    ProgramRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, pipe) != nullptr) {
-      std::string line(buf);
-      if (!line.empty() && line.back() == '\n') line.pop_back();
-      run.lines_.push_back(line);
-    }
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return program_run::Start(Program(), script, args);
   }
 
   fs::path root_;
@@ -267,22 +244,6 @@ void LoadOverOwnLog(const fs::path& base, const std::string& lines) {
   ASSERT_EQ(std::system(load.c_str()), 0);
 }
 
-// The lines of a table as zultool lists them.
-std::vector<std::string> Dump(const char* kind, const fs::path& base) {
-  const std::string command = std::string("'") + ZULTOOL_PATH + "' dump " + kind + " '" + base.string() + "'";
-  std::vector<std::string> lines;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return lines;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, pipe) != nullptr) {
-    std::string line(buf);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    lines.push_back(line);
-  }
-  pclose(pipe);
-  return lines;
-}
-
 // Notes through the own log with "append notes" and "double notes" ticked:
 // a note made, a second-language text replaced, the same text appended
 // twice, and the check that leaves one of the two appended sections and
@@ -325,7 +286,7 @@ TEST_F(StartupTest, NotesAreWrittenAndDoubleSectionsRemovedEndToEnd) {
       "lockern.",
   };
   // zultool lists in file order, where the new note stands last.
-  std::vector<std::string> notes = Dump("note", root_ / "data" / "vel92" / "note");
+  std::vector<std::string> notes = program_run::Dump("note", root_ / "data" / "vel92" / "note");
   std::sort(notes.begin(), notes.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(notes, expected);

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench_support.h"
 #include "catalog_choice.h"
 #include "frame.h"
 #include "kit.h"
@@ -40,15 +41,8 @@ struct Setup {
 };
 Setup* g = nullptr;
 
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "double_notes_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-void Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("failed: " + command);
-}
+using bench::Fail;
+using bench::Shell;
 
 void MakeTable() {
   const fs::path generated = g->root / "generated";
@@ -170,9 +164,7 @@ int main(int argc, char** argv) {
   setup.notes = ReadNotes(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::string pattern = (fs::temp_directory_path() / "double-notes-bench.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) Fail("no temporary folder");
-  setup.root = pattern;
+  setup.root = bench::TemporaryFolder("double-notes-bench");
   setup.master = setup.root / "master";
   setup.work = setup.root / "work";
   fs::create_directory(setup.master);

@@ -16,15 +16,13 @@ void RlogStatistics();
 // (update_commands.cc).
 long TransferAdditionsDlgHandler(WINDOW win, EVENT* ev);
 
+// The List menu's listings and dialog 106 (rlog_listing.h,
+// custom_log_dialog.h).
+#include "custom_log_dialog.h"
+#include "rlog_listing.h"
+
 // ---- features still to come (logengine/placeholders.cc for now) ----------
 
-// Dialog 106 "Create a custom log file", and the dialog while it is open.
-long CustomLogListDlgHandler(WINDOW win, EVENT* ev);
-extern WINDOW CustomLogDlg;
-// Tasks of the progress window over CurrentLogFile: the complete listing
-// and the listing of one day.
-void ListRlogComplete(WINDOW progress);
-void ListRlogForDate(WINDOW progress);
 // Brings the user-defined remedies or authors up to date; with noteFlag 1 a
 // note ends a complete run.
 void UpdateUserRemedies(int noteFlag);

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_support.h"
 #include "catalog_records.h"
 #include "chain_records.h"
 #include "engine_state.h"
@@ -59,15 +60,8 @@ Setup* g = nullptr;
 
 const char* const kTables[] = {"symptom", "extract", "word1", "word2", "view", "remed", "author", "rlog", "message"};
 
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "run_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-void Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("failed: " + command);
-}
+using bench::Fail;
+using bench::Shell;
 
 void MakeTables() {
   const Sizes& s = g->sizes;
@@ -443,9 +437,7 @@ int main(int argc, char** argv) {
   setup.sizes = ReadSizes(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::string pattern = (fs::temp_directory_path() / "run-bench.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) Fail("no temporary folder");
-  setup.root = pattern;
+  setup.root = bench::TemporaryFolder("run-bench");
   setup.master = setup.root / "master";
   setup.work = setup.root / "work";
   fs::create_directory(setup.master);

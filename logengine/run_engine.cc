@@ -199,10 +199,14 @@ void SwapLanguageDigit(RlogRecord& r) {
   if (OptLogFirstLanguage == 0) r.Text[0] = r.Text[0] == '0' ? '1' : '0';
 }
 
+}  // namespace
+
 void ShowInViewer(const std::string& path) {
   const std::string command = "WRITE.EXE \"" + path + "\"";
   ProgramRun(command.c_str());
 }
+
+namespace {
 
 void WriteAndShowReport() {
   const std::string path = WithDefault(OptStatisticsFile, ".rpt");

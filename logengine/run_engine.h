@@ -79,6 +79,9 @@ inline constexpr long kMsgTablesBehind = 9833;    // table paths
 // of the outputs; empty when all four may be written.
 std::string RefusedRunOutput();
 
+// Starts the text viewer on the file at path (a run's outputs, a listing).
+void ShowInViewer(const std::string& path);
+
 // Runs CurrentLogFile against CurrentCatalog with the run options; the task
 // of the progress window.
 void ApplyRlogFile();

@@ -124,5 +124,5 @@ void RlogStatistics() {
   WriteRlogReport(report.c_str(), kReportStatistics);
   ProgressUpdate(100, 100, nullptr, nullptr);
   ProgressClose();
-  ProgramRun(("WRITE.EXE \"" + report + "\"").c_str());
+  ShowInViewer(report);
 }

@@ -43,6 +43,8 @@ done
 
 # The user's own log of the sample repertory, for the main road.
 if [ -f "$here/sample/log/SVEL92.txt" ]; then load rlog "$dest/log/SVEL92" "$here/sample/log/SVEL92.txt"; fi
+# A log of all 18 operations over several days and users, for the List menu.
+if [ -f "$here/sample/log/DEMO.txt" ]; then load rlog "$dest/log/DEMO" "$here/sample/log/DEMO.txt"; fi
 
 # The program, its settings and the stand-ins of the external programs.
 [ -x "$build/app/kalvane" ] && cp "$build/app/kalvane" "$dest/kalvane/"

@@ -81,12 +81,20 @@ class Headless final : public Backend {
     const int res_id = win.res_id;
     std::vector<DialogAction> actions = line->actions;
     if (actions.empty()) return;
-    Post([this, handle, res_id, actions] {
-      for (const auto& action : actions) {
-        if (FindHandle(handle) == nullptr) return;
-        Apply(handle, res_id, action);
+    Post([this, handle, res_id, actions] { RunActions(handle, res_id, actions, 0); });
+  }
+
+  // The actions from the one at from on, until the window goes; a wait
+  // leaves the rest to the next round of pending events.
+  void RunActions(uintptr_t handle, int res_id, const std::vector<DialogAction>& actions, size_t from) {
+    for (size_t i = from; i < actions.size(); ++i) {
+      if (FindHandle(handle) == nullptr) return;
+      if (actions[i].kind == DialogAction::Wait) {
+        Post([this, handle, res_id, actions, i] { RunActions(handle, res_id, actions, i + 1); });
+        return;
       }
-    });
+      Apply(handle, res_id, actions[i]);
+    }
   }
   void CreateDone(Obj&) override {}
   void Destroyed(Obj&) override {}
@@ -319,12 +327,15 @@ class Headless final : public Backend {
         if (ctl->checked != (action.value != 0)) SendControl(*ctl, false);
         break;
       case DialogAction::Select:
+      case DialogAction::Unselect:
       case DialogAction::DblClick:
         if (action.value >= xvt_list_count_all(ctl_win)) {
           Fail(where + ": control " + std::to_string(action.ctl) + " has no line " +
                std::to_string(action.value));
         }
-        xvt_list_set_sel(ctl_win, action.value, TRUE);
+        // A click on a line of a multiple-selection list turns it over:
+        // select adds it, unselect takes it out.
+        xvt_list_set_sel(ctl_win, action.value, action.kind == DialogAction::Unselect ? FALSE : TRUE);
         if ((ctl = Find(ctl_win)) != nullptr) SendControl(*ctl, action.kind == DialogAction::DblClick);
         break;
       case DialogAction::Press:

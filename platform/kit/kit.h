@@ -541,10 +541,11 @@ namespace kit {
 
 // What to do with one control of a dialog when it opens.
 struct DialogAction {
-  enum Kind { Set, Check, Select, DblClick, Press, Close, Call } kind = Close;
+  // Wait: the actions after it run with the next round of pending events.
+  enum Kind { Set, Check, Select, Unselect, DblClick, Press, Close, Call, Wait } kind = Close;
   int ctl = 0;
   std::string text = {};  // Set
-  int value = 0;          // Check: 1 on, 0 off; Select/DblClick: line index
+  int value = 0;          // Check: 1 on, 0 off; Select/Unselect/DblClick: line index
   std::function<void(WINDOW)> call = {};  // Call: any C++ on the dialog
 };
 

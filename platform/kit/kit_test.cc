@@ -2,6 +2,8 @@
 // controls, lists, menus, hooks.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "test_util.h"
 
 using ::testing::ElementsAre;
@@ -169,6 +171,33 @@ TEST_F(Core, PendingEventsReachALongLoopAndReenter) {
   EXPECT_THAT(lines_, ElementsAre("dialog 600: Worker"));
 }
 
+// Each wait of the text script leaves the actions after it to the next
+// time the task lets pending events run: the press comes at its third poll.
+TEST_F(Core, WaitDefersTheActionsToTheNextPoll) {
+  static int steps;
+  static int cancelledAt;
+  steps = 0;
+  cancelledAt = 0;
+  g_on_event = [](WINDOW win, EVENT* ev) {
+    if (ev->type == E_CREATE) {
+      while (cancelledAt == 0 && steps < 100) {
+        ++steps;
+        xvt_app_process_pending_events();
+      }
+      xvt_vobj_destroy(win);
+    } else if (ev->type == E_CONTROL && ev->v.ctl.id == 4) {
+      cancelledAt = steps;
+    }
+  };
+  std::string error;
+  auto script = kit::Script::Parse("dialog 600: wait; wait; press 4\n", &error);
+  ASSERT_TRUE(script) << error;
+  Use(std::move(*script));
+  xvt_win_create_res(600, NULL_WIN, EM_ALL, Handler, 0);
+  EXPECT_EQ(cancelledAt, 3);
+  EXPECT_EQ(kit::HeadlessLinesLeft(), 0u);
+}
+
 TEST_F(Core, ScriptActionsDriveControls) {
   // Check boxes are turned over by their handler; "check on" clicks only
   // when the box is off.
@@ -203,6 +232,38 @@ TEST_F(Core, ScriptActionsDriveControls) {
                                  "control Outer 3 dbl", "control Outer 6", "control Outer 6",
                                  "control Outer 1", "edit typed text check 1 line fig multi 2",
                                  "destroy Outer"));
+}
+
+// A multiple-selection list that starts with lines selected: the text
+// script's unselect and select leave exactly the lines it names, and a
+// single-selection list's select replaces its line.
+TEST_F(Core, ScriptSetsAMultipleSelectionExactly) {
+  std::string selection;
+  g_on_event = [&selection](WINDOW win, EVENT* ev) {
+    const WINDOW multi = xvt_win_get_ctl(win, 6);
+    if (ev->type == E_CREATE) {
+      for (const char* line : {"all", "b", "c", "d"}) xvt_list_add(multi, -1, line);
+      for (const char* line : {"x", "y"}) xvt_list_add(xvt_win_get_ctl(win, 3), -1, line);
+      xvt_list_set_sel(multi, 0, TRUE);
+      xvt_list_set_sel(multi, 3, TRUE);
+      xvt_list_set_sel(xvt_win_get_ctl(win, 3), 0, TRUE);
+    } else if (ev->type == E_CONTROL && ev->v.ctl.id == 1) {
+      for (int i = 0; i < xvt_list_count_all(multi); ++i) selection += xvt_list_is_sel(multi, i) ? '1' : '0';
+      selection += ' ';
+      selection += std::to_string(xvt_list_get_sel_index(xvt_win_get_ctl(win, 3)));
+      xvt_vobj_destroy(win);
+    }
+  };
+  std::string error;
+  auto script = kit::Script::Parse("dialog 500: unselect 6 0; unselect 6 3; select 6 2; select 6 1; "
+                                   "unselect 6 2; select 3 1; press 1\n",
+                                   &error);
+  ASSERT_TRUE(script) << error;
+  Use(std::move(*script));
+  xvt_dlg_create_res(WD_MODAL, 500, EM_ALL, Handler, 0);
+  EXPECT_EQ(selection, "0100 1");
+  // Every click reaches the handler, as a user's would.
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "control Outer 6"), 5);
 }
 
 TEST_F(Core, ListsKeepOrderOrSortAndSelect) {

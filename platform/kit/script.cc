@@ -33,9 +33,9 @@ std::string_view Word(std::string_view* s) {
 bool ParseAction(std::string_view text, DialogAction* action, std::string* why) {
   std::string_view rest = text;
   const std::string_view verb = Word(&rest);
-  if (verb == "close") {
-    *action = DialogAction{DialogAction::Close};
-    if (!Trim(rest).empty()) return *why = "close takes nothing", false;
+  if (verb == "close" || verb == "wait") {
+    *action = DialogAction{verb == "close" ? DialogAction::Close : DialogAction::Wait};
+    if (!Trim(rest).empty()) return *why = std::string(verb) + " takes nothing", false;
     return true;
   }
   int ctl = 0;
@@ -59,10 +59,13 @@ bool ParseAction(std::string_view text, DialogAction* action, std::string* why) 
     action->value = state == "on" ? 1 : 0;
     return true;
   }
-  if (verb == "select" || verb == "dblclick") {
+  if (verb == "select" || verb == "unselect" || verb == "dblclick") {
     int index = 0;
     if (!Number(rest, &index) || index < 0) return *why = "a line index is missing", false;
-    *action = DialogAction{verb == "select" ? DialogAction::Select : DialogAction::DblClick, ctl};
+    const DialogAction::Kind kind = verb == "select"     ? DialogAction::Select
+                                    : verb == "unselect" ? DialogAction::Unselect
+                                                         : DialogAction::DblClick;
+    *action = DialogAction{kind, ctl};
     action->value = index;
     return true;
   }

@@ -19,7 +19,7 @@ TEST(ScriptParse, LinesOfEveryKind) {
   const auto script = kit::Script::Parse(
       "# a comment\n"
       "\n"
-      "dialog 101: set 3 two words ; check 4 on; select 5 2; dblclick 5 1; press 1; close;\r\n"
+      "dialog 101: set 3 two words ; check 4 on; select 5 2; dblclick 5 1; press 1; close; unselect 5 1;\r\n"
       "  ask: 2\n"
       "system: 3\n"
       "prompt: 1999-12-31\n"
@@ -39,7 +39,7 @@ TEST(ScriptParse, LinesOfEveryKind) {
   ASSERT_EQ(lines.size(), 14u);
   EXPECT_EQ(lines[0].kind, Line::Dialog);
   EXPECT_EQ(lines[0].id, 101);
-  ASSERT_EQ(lines[0].actions.size(), 6u);
+  ASSERT_EQ(lines[0].actions.size(), 7u);
   EXPECT_EQ(lines[0].actions[0].kind, kit::DialogAction::Set);
   EXPECT_EQ(lines[0].actions[0].ctl, 3);
   EXPECT_EQ(lines[0].actions[0].text, "two words");
@@ -49,6 +49,8 @@ TEST(ScriptParse, LinesOfEveryKind) {
   EXPECT_EQ(lines[0].actions[3].kind, kit::DialogAction::DblClick);
   EXPECT_EQ(lines[0].actions[4].kind, kit::DialogAction::Press);
   EXPECT_EQ(lines[0].actions[5].kind, kit::DialogAction::Close);
+  EXPECT_EQ(lines[0].actions[6].kind, kit::DialogAction::Unselect);
+  EXPECT_EQ(lines[0].actions[6].value, 1);
   EXPECT_EQ(lines[1].kind, Line::Ask);
   EXPECT_EQ(lines[1].id, 2);
   EXPECT_EQ(lines[2].kind, Line::System);
@@ -84,6 +86,8 @@ TEST(ScriptParse, ErrorsNameTheLine) {
       {"dialog 1: push 1", "unknown action 'push'"},
       {"dialog 1: check 4 maybe", "check wants on or off"},
       {"dialog 1: select 4", "a line index is missing"},
+      {"dialog 1: unselect 4 x", "a line index is missing"},
+      {"dialog 1: wait 2", "wait takes nothing"},
       {"menu", "menu wants a command id"},
       {"key F1", "key wants ESC or a character code"},
       {"quit now", "quit takes nothing"},

@@ -1,0 +1,67 @@
+// The built program run on the headless back-end with a script, for the
+// tests that drive it from start to end on an installation of their own.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "output_lines_test_util.h"
+
+namespace program_run {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun : OutputLines {
+  int status = -1;
+};
+
+inline std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The lines a command prints on its standard output (and error, when the
+// command says 2>&1), and its exit status.
+inline ProgramRun Lines(const std::string& command) {
+  ProgramRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buf[4096];
+  std::string line;
+  while (std::fgets(buf, sizeof buf, pipe) != nullptr) {
+    line += buf;
+    if (line.back() != '\n') continue;  // a line longer than the buffer
+    line.pop_back();
+    run.lines_.push_back(line);
+    line.clear();
+  }
+  if (!line.empty()) run.lines_.push_back(line);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Runs the program (KALVANE_PROGRAM, from the build tree) in programFolder
+// with the script, written beside that folder, and the arguments.
+inline ProgramRun Start(const fs::path& programFolder, const std::string& script,
+                        const std::vector<std::string>& args = {}) {
+  const fs::path scriptFile = programFolder.parent_path() / "script.txt";
+  std::ofstream(scriptFile) << script;
+  std::string command = "cd '" + programFolder.string() + "' && KALVANE_KIT=headless KALVANE_KIT_SCRIPT='" +
+                        scriptFile.string() + "' '" + KALVANE_PROGRAM + "'";
+  for (const auto& a : args) command += " '" + a + "'";
+  return Lines(command + " 2>&1");
+}
+
+// The records of a table as zultool lists them, a line each.
+inline std::vector<std::string> Dump(const char* kind, const fs::path& base) {
+  return Lines(std::string("'") + ZULTOOL_PATH + "' dump " + kind + " '" + base.string() + "'").lines_;
+}
+
+}  // namespace program_run
