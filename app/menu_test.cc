@@ -79,6 +79,8 @@ class MenuTest : public MessageTableTest, protected OutputLines {
                  {3154, 1, "Choose a log file"},
                  {9801, 1, "Busy."}});
     std::snprintf(LogFileDir, sizeof LogFileDir, "%s", folder_.c_str());
+    std::snprintf(savedCases_, sizeof savedCases_, "%s", CasesCatalogName);
+    std::snprintf(CasesCatalogName, sizeof CasesCatalogName, "%s", (folder_ / "repert").c_str());
     std::ofstream(folder_ / "kent.Dat") << "log";
     CurrentLogFile[0] = '\0';
   }
@@ -88,6 +90,7 @@ class MenuTest : public MessageTableTest, protected OutputLines {
     g_onCreate = nullptr;
     std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", savedCatalog_);
     std::snprintf(LogFileDir, sizeof LogFileDir, "%s", savedLogDir_);
+    std::snprintf(CasesCatalogName, sizeof CasesCatalogName, "%s", savedCases_);
     MessageTableTest::TearDown();
   }
 
@@ -115,6 +118,7 @@ class MenuTest : public MessageTableTest, protected OutputLines {
 
   char savedCatalog_[sizeof CatalogCatalogName] = "";
   char savedLogDir_[sizeof LogFileDir] = "";
+  char savedCases_[sizeof CasesCatalogName] = "";
 };
 
 using Answers = std::function<void(kit::Script&, const std::string& log)>;
@@ -148,7 +152,11 @@ const std::vector<DispatchCase>& Cases() {
       {kItemTransferAdditions, Close(kTransferDlg), "dialog 110: Transfert additions"},
       {kItemUserRemedies, None, "placeholder: UpdateUserRemedies 1"},
       {kItemUserAuthors, None, "placeholder: UpdateUserAuthors 1"},
-      {kItemMergeCases, None, "placeholder: MergeCaseCatalog"},
+      // The configured cases file chosen as the source: refused with a note
+      // (without its text: the Exit above closed the message table).
+      {kItemMergeCases,
+       [](kit::Script& s, const std::string&) { s.File(std::string(CasesCatalogName) + ".da1"); },
+       "note: "},
       {kItemRepairSelection, Close(kRepairDatabasesDlg), "placeholder: RepairDatabasesDlgHandler 0"},
       {kItemRebuildSymptoms, None, "placeholder: RebuildTablesByCode 1"},
       {kItemRebuildWord1, None, "placeholder: RebuildTablesByCode 2"},

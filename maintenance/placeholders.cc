@@ -21,7 +21,6 @@ long PlaceholderDialog(const char* name, WINDOW win, EVENT* ev) {
 }  // namespace
 
 void RebuildTablesByCode(int code) { Reached("RebuildTablesByCode " + std::to_string(code)); }
-void MergeCaseCatalog() { Reached("MergeCaseCatalog"); }
 long RepairDatabasesDlgHandler(WINDOW win, EVENT* ev) {
   return PlaceholderDialog("RepairDatabasesDlgHandler", win, ev);
 }

@@ -41,6 +41,17 @@ for rep in vel92 cvel92; do
   done
 done
 
+# The cases files: the configured one (CasesCatalogName ..\cases\repert)
+# and a second one to merge into it, each from its headers (NAME1.txt) and
+# its entries (NAME2.txt).
+for cases in repert second; do
+  src="$here/sample/cases/$cases"
+  [ -f "${src}1.txt" ] && [ -f "${src}2.txt" ] || continue
+  rm -f "$dest/cases/$cases".da1 "$dest/cases/$cases".id1 "$dest/cases/$cases".da2 "$dest/cases/$cases".id2
+  "$zultool" load cas1 "$dest/cases/$cases" < "${src}1.txt"
+  "$zultool" load cas2 "$dest/cases/$cases" < "${src}2.txt"
+done
+
 # The user's own log of the sample repertory, for the main road.
 if [ -f "$here/sample/log/SVEL92.txt" ]; then load rlog "$dest/log/SVEL92" "$here/sample/log/SVEL92.txt"; fi
 # A log of all 18 operations over several days and users, for the List menu.
@@ -52,5 +63,7 @@ if [ -f "$here/sample/log/DEMO.txt" ]; then load rlog "$dest/log/DEMO" "$here/sa
 if [ -d "$here/tools/standins" ]; then
   cp -r "$here/tools/standins/." "$dest/kalvane/"
 fi
+# The cases repair's batch program is a program of ours.
+[ -x "$build/tools/caserep8/caserep8" ] && cp "$build/tools/caserep8/caserep8" "$dest/kalvane/caserep8.bat"
 [ -d "$here/sample/images" ] && cp -r "$here/sample/images/." "$dest/images/"
 exit 0

@@ -3,15 +3,22 @@
 //
 // A started program is not waited for. It is started through an
 // intermediate child that ends at once, so it is never our child and
-// leaves no zombie, and no SIGCHLD handler is needed.
+// leaves no zombie, and no SIGCHLD handler is needed. When the caller wants
+// the program handed back, the intermediate child opens a pidfd of it (its
+// own child, so the number cannot name another process yet) and passes it
+// up over a socket before it ends.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -109,29 +116,93 @@ void ReportAndExit(int fd, int error) {
   _exit(127);
 }
 
+// Sends fd over socket; async-signal-safe.
+bool SendFd(int socket, int fd) {
+  char byte = 0;
+  iovec io{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  memcpy(CMSG_DATA(c), &fd, sizeof fd);
+  ssize_t n;
+  while ((n = sendmsg(socket, &msg, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+  }
+  return n == 1;
+}
+
+// The fd sent over socket, or -1.
+int ReceiveFd(int socket) {
+  char byte;
+  iovec io{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t n;
+  while ((n = recvmsg(socket, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  if (n != 1) return -1;
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  if (!c || c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len != CMSG_LEN(sizeof(int))) {
+    return -1;
+  }
+  int fd;
+  memcpy(&fd, CMSG_DATA(c), sizeof fd);
+  return fd;
+}
+
 // Starts program with args (args[0] as its name) in folder ("" for ours).
-// Answers 0 once the program runs, or the errno of the failed start.
+// Answers 0 once the program runs, or the errno of the failed start. With
+// pidfd, *pidfd is the program's pidfd on success (else -1).
 int Start(const std::string& program, const std::vector<std::string>& args,
-          const std::string& folder) {
+          const std::string& folder, int* pidfd = nullptr) {
   // Everything the children use is made before the fork: between fork and
   // exec only async-signal-safe calls are allowed.
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  if (pidfd) *pidfd = -1;
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  int handOver[2] = {-1, -1};
+  if (pidfd && socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, handOver) != 0) {
+    const int error = errno;
+    close(report[0]);
+    close(report[1]);
+    return error;
+  }
 
   const pid_t middle = fork();
   if (middle < 0) {
     const int error = errno;
     close(report[0]);
     close(report[1]);
+    if (pidfd) {
+      close(handOver[0]);
+      close(handOver[1]);
+    }
     return error;
   }
   if (middle == 0) {
     const pid_t program_pid = fork();
     if (program_pid < 0) ReportAndExit(report[1], errno);
-    if (program_pid > 0) _exit(0);
+    if (program_pid > 0) {
+      if (pidfd) {
+        // A program the caller could not follow is not left running.
+        const int fd = static_cast<int>(syscall(SYS_pidfd_open, program_pid, 0));
+        if (fd < 0 || !SendFd(handOver[1], fd)) kill(program_pid, SIGKILL);
+      }
+      _exit(0);
+    }
     setsid();  // the program lives on its own, as a started Windows program does
     sigset_t none;
     sigemptyset(&none);
@@ -154,12 +225,26 @@ int Start(const std::string& program, const std::vector<std::string>& args,
   int status;
   while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
   }
+  int received = -1;
+  if (pidfd) {
+    close(handOver[1]);
+    received = ReceiveFd(handOver[0]);
+    close(handOver[0]);
+  }
   int error = 0;
   ssize_t n;
   while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
   }
   close(report[0]);
-  return n == static_cast<ssize_t>(sizeof error) ? error : 0;
+  if (n != static_cast<ssize_t>(sizeof error)) error = 0;
+  // A start whose pidfd did not come is a start the caller cannot follow.
+  if (pidfd && error == 0 && received < 0) error = EAGAIN;
+  if (error != 0 && received >= 0) {
+    close(received);
+    received = -1;
+  }
+  if (pidfd) *pidfd = received;
+  return error;
 }
 
 }  // namespace
@@ -219,8 +304,40 @@ uint32_t WinExec(const char* commandLine, int /*show*/) {
   return error == 0 ? kStarted : CodeOf(error);
 }
 
-intptr_t ShellExecuteA(void* /*owner*/, const char* /*verb*/, const char* file,
-                       const char* parameters, const char* folder, int /*show*/) {
+WinStartedProgram::~WinStartedProgram() {
+  if (fd_ >= 0) close(fd_);
+}
+
+WinStartedProgram::WinStartedProgram(WinStartedProgram&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+WinStartedProgram& WinStartedProgram::operator=(WinStartedProgram&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool WinStartedProgram::StillRunning() const {
+  if (fd_ < 0) return false;
+  pollfd p{fd_, POLLIN, 0};
+  int rc;
+  while ((rc = poll(&p, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return rc == 0;
+}
+
+intptr_t ShellExecuteA(void* owner, const char* verb, const char* file, const char* parameters,
+                       const char* folder, int show) {
+  return ShellExecuteProgramA(owner, verb, file, parameters, folder, show, nullptr);
+}
+
+intptr_t ShellExecuteProgramA(void* /*owner*/, const char* /*verb*/, const char* file,
+                              const char* parameters, const char* folder, int /*show*/,
+                              WinStartedProgram* started) {
+  if (started) *started = WinStartedProgram{};
+  int* pidfd = started ? &started->fd_ : nullptr;
   if (file == nullptr || *file == '\0') return kFileNotFound;
   const std::string name = file;
   const std::string params = parameters ? parameters : "";
@@ -251,7 +368,7 @@ intptr_t ShellExecuteA(void* /*owner*/, const char* /*verb*/, const char* file,
   if (IsExecutableFile(*target)) {
     std::vector<std::string> args{name};
     for (std::string& arg : WinSplitCommandLine(params)) args.push_back(std::move(arg));
-    const int error = Start(*target, args, workFolder);
+    const int error = Start(*target, args, workFolder, pidfd);
     if (error == 0) return kStarted;
     // Documents on some mounted file systems carry the execute bit too:
     // what the system cannot run as a program is opened as a document.
@@ -260,6 +377,6 @@ intptr_t ShellExecuteA(void* /*owner*/, const char* /*verb*/, const char* file,
   // A document: the desktop's opener chooses the program.
   const auto opener = FindIn(PathFolders(), "xdg-open");
   if (!opener) return kNoAssociation;
-  const int error = Start(*opener, {"xdg-open", *target}, workFolder);
+  const int error = Start(*opener, {"xdg-open", *target}, workFolder, pidfd);
   return error == 0 ? kStarted : CodeOf(error);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +162,44 @@ TEST_F(ProgramTest, ShellExecuteFailures) {
   EXPECT_EQ(
       ShellExecuteA(nullptr, nullptr, "backup\\setup.exe", "x", "..\\nofolder", SW_SHOWNORMAL), 3);
   EXPECT_EQ(ShellExecuteA(nullptr, nullptr, "", nullptr, nullptr, SW_SHOWNORMAL), 2);
+}
+
+// The started program handed back tells whether it still runs: the repair
+// waits on it for a marker that a failed program never makes.
+TEST_F(ProgramTest, ShellExecuteProgramHandsBackTheStartedProgram) {
+  CurrentFolder here(tree / "prog");
+  ASSERT_EQ(mkfifo((tree / "prog/go").c_str(), 0600), 0);
+  tree.Write("prog/held.exe", "#!/bin/sh\nread line < go\n", std::filesystem::perms::owner_all);
+  WinStartedProgram held;
+  ASSERT_GT(ShellExecuteProgramA(nullptr, nullptr, "held.exe", nullptr, nullptr, SW_SHOWMINIMIZED, &held), 32);
+  ASSERT_TRUE(held.Held());
+  EXPECT_TRUE(held.StillRunning());  // it waits for our line
+  WinStartedProgram moved = std::move(held);
+  EXPECT_FALSE(held.Held());
+  EXPECT_FALSE(held.StillRunning());
+  EXPECT_TRUE(moved.StillRunning());
+  {
+    std::FILE* go = std::fopen((tree / "prog/go").c_str(), "w");
+    ASSERT_NE(go, nullptr);
+    std::fputs("done\n", go);
+    std::fclose(go);
+  }
+  while (moved.StillRunning()) sched_yield();  // the program's end is the event
+  EXPECT_FALSE(moved.StillRunning());
+  ExpectNoChildLeft();
+
+  // A program that ends at once is seen to end; one that cannot start is
+  // not held.
+  WinStartedProgram quick;
+  ASSERT_GT(ShellExecuteProgramA(nullptr, nullptr, "WRITE.EXE", "x", nullptr, SW_SHOWMINIMIZED, &quick), 32);
+  EXPECT_EQ(WaitForFile(tree / "marker"), tree / "prog\nx\n");
+  while (quick.StillRunning()) sched_yield();
+  WinStartedProgram none = std::move(quick);
+  EXPECT_EQ(ShellExecuteProgramA(nullptr, nullptr, "missing.exe", nullptr, nullptr, SW_SHOWMINIMIZED, &none), 2);
+  EXPECT_FALSE(none.Held());
+  EXPECT_FALSE(none.StillRunning());
+  EXPECT_EQ(seen, (std::vector<std::string>{"held.exe", "WRITE.EXE x", "missing.exe"}));
+  ExpectNoChildLeft();
 }
 
 }  // namespace

@@ -84,6 +84,34 @@ intptr_t ShellExecuteA(void* owner, const char* verb, const char* file, const ch
 // Splits a command line as WinExec does.
 std::vector<std::string> WinSplitCommandLine(std::string_view commandLine);
 
+// A program that ShellExecuteProgramA started, held as a started process's
+// handle is: it tells whether the program still runs, so that a wait for
+// what the program makes can end when the program has ended without
+// making it. Letting it go leaves the program running. Move only.
+class WinStartedProgram {
+ public:
+  WinStartedProgram() = default;
+  ~WinStartedProgram();
+  WinStartedProgram(WinStartedProgram&& other) noexcept;
+  WinStartedProgram& operator=(WinStartedProgram&& other) noexcept;
+  // Whether a program is held.
+  bool Held() const { return fd_ >= 0; }
+  // True while the program runs; false once it has ended, and when none is
+  // held.
+  bool StillRunning() const;
+
+ private:
+  friend intptr_t ShellExecuteProgramA(void*, const char*, const char*, const char*, const char*, int,
+                                       WinStartedProgram*);
+  int fd_ = -1;  // a pidfd: readable once the program has ended
+};
+
+// ShellExecuteA, handing back the started program: on success (above 32)
+// *started holds it (for a document, the desktop's opener), otherwise
+// none. The repair's wait for the batch program's marker uses it.
+intptr_t ShellExecuteProgramA(void* owner, const char* verb, const char* file, const char* parameters,
+                              const char* folder, int show, WinStartedProgram* started);
+
 // Called with the command line of every start asked of WinExec (its
 // command line) and ShellExecuteA ("FILE PARAMETERS"), before the program
 // is looked for, so a start that fails is seen too; the toolkit's headless

@@ -17,5 +17,7 @@ std::vector<const ZulRecordKind*> ZulBuiltinKinds() {
       &ZulRemedKind(),
       &ZulAuthorKind(),
       &ZulSymptomKind(),
+      &ZulCas1Kind(),
+      &ZulCas2Kind(),
   };
 }

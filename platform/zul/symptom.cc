@@ -220,24 +220,7 @@ bool FromLine(std::string_view line, SymptomFields& f, SymptomRemedList& list, s
   int i = 0;
   for (const TextField& t : Texts(f)) r.Text(names[i++], t.text, t.width);
   const std::string remeds = r.List("REMEDS", kEntryForm);
-  if (r.ok()) {
-    std::string_view rest = remeds;
-    while (!rest.empty()) {
-      const size_t comma = rest.find(',');
-      SymptomRemed e;
-      if (!ParseEntry(rest.substr(0, comma), e)) {
-        error = "REMEDS: bad entry \"" + std::string(rest.substr(0, comma)) + "\" (" + kEntryForm + ")";
-        return false;
-      }
-      list.push_back(e);
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-      if (rest.empty()) {
-        error = "REMEDS: empty entry at the end";
-        return false;
-      }
-    }
-  }
+  if (r.ok() && !ZulParseEntryList(remeds, kEntryForm, ParseEntry, list, error)) return false;
   list.push_back(kSymptomRemedEnd);
   if (!r.Finish()) error = r.error();
   return r.ok();

@@ -990,15 +990,19 @@ int LocatePlain(Handle& h, const void* record, int key, int mode, uint32_t& recn
 
 uint64_t g_positionSerial = 0;
 
+// Key number -1 is the stored order on every handle: a table whose index
+// is broken is read that way, and it has no key to search by (modes 4, 5).
 int Find(Handle& h, void* record, int key, int mode) {
-  if (!record || mode < kZulFirst || mode > kZulAtOrAfter || key < 0 ||
-      static_cast<size_t>(key) >= h.kind->keys.size()) {
+  const bool stored = key == kZulStoredOrder;
+  if (!record || mode < kZulFirst || mode > kZulAtOrAfter ||
+      (stored ? mode > kZulLast : key < 0 || static_cast<size_t>(key) >= h.kind->keys.size())) {
     return kZulBadArgument;
   }
+  const bool byIndex = h.indexed && !stored;
   uint32_t recno = 0;
   Walked walked;
-  int code = h.indexed ? LocateIndexed(h, record, key, mode, recno, walked)
-                       : LocatePlain(h, record, key, mode, recno, walked);
+  int code = byIndex ? LocateIndexed(h, record, key, mode, recno, walked)
+                     : LocatePlain(h, record, key, mode, recno, walked);
   if (code) return code;
   {
     ReadTxn txn(h.table->data);
@@ -1012,7 +1016,7 @@ int Find(Handle& h, void* record, int key, int mode) {
   // record's key could meet the entry again and never end. The key built
   // for that check is the position's; the others are built when needed.
   std::string& found = h.spareKey;
-  if (h.indexed) {
+  if (byIndex) {
     found.clear();
     h.kind->keys[key].build(h.scratch->data(), found);
     if (found != h.entryKey) return kZulIndexStale;
@@ -1022,7 +1026,7 @@ int Find(Handle& h, void* record, int key, int mode) {
   h.pos.recno = recno;
   h.pos.record.swap(h.scratch);
   h.pos.built = 0;
-  if (h.indexed && key < 64) {
+  if (byIndex && key < 64) {
     if (h.pos.keys.size() != h.kind->keys.size()) h.pos.keys.resize(h.kind->keys.size());
     h.pos.keys[key].swap(found);
     h.pos.built = uint64_t{1} << key;

@@ -74,7 +74,8 @@ ZulHandle ZulOpenTable(const ZulRecordKind& kind, const char* base, int access, 
 // ZulOpenTable.
 ZulHandle ZulCreateTable(const ZulRecordKind& kind, const char* base, int access, int indexed);
 // 0 found (record filled, position moved), 9 nothing there (record and
-// position untouched), or an error code.
+// position untouched), or an error code. Key kZulStoredOrder (-1) walks
+// record numbers on any handle, indexed or not (modes 0 to 3).
 int16_t ZulFindRecord(ZulHandle table, void* record, int key, int mode);
 // mode 1 adds, mode 2 rewrites the record found last. 2 when a unique key
 // would be duplicated (nothing written).

@@ -20,6 +20,30 @@ std::string ZulEscapeField(std::string_view field);
 // False (with a message in error) on a malformed \x{..} sequence.
 bool ZulUnescapeField(std::string_view field, std::string& out, std::string& error);
 
+// Reads a REMEDS-style list: entries separated by commas, each read by
+// parse (false for a bad one), none when the list is empty. False with
+// a message naming form in error.
+template <class Entry, class Parse>
+bool ZulParseEntryList(std::string_view list, const char* form, Parse parse, std::vector<Entry>& out,
+                       std::string& error) {
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    Entry e{};
+    if (!parse(list.substr(0, comma), e)) {
+      error = "REMEDS: bad entry \"" + std::string(list.substr(0, comma)) + "\" (" + form + ")";
+      return false;
+    }
+    out.push_back(e);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+    if (list.empty()) {
+      error = "REMEDS: empty entry at the end";
+      return false;
+    }
+  }
+  return true;
+}
+
 // Builds one line of fields.
 class ZulLineWriter {
  public:

@@ -51,6 +51,11 @@ enum ZulMode : int {
   kZulAtOrAfter = 5,
 };
 
+// The key number of the stored (record-number) order, on every handle, with
+// or without its index: modes 0 to 3 only (4 and 5 answer kZulBadArgument).
+// A next or previous under it goes on from the position, wherever found.
+inline constexpr int kZulStoredOrder = -1;
+
 // A handle's position is the record it found last, at the key it had when
 // found. A rewrite or a delete leaves the position there, so previous and
 // next go on from that old key even when the rewrite moved the record
@@ -264,3 +269,4 @@ bool ZulOutputPathAllowed(std::string_view path, std::span<const std::string> ta
 #include "symptom_records.h"
 #include "rlog_records.h"
 #include "repertory_records.h"
+#include "cases_records.h"

@@ -253,4 +253,52 @@ TEST_F(ZultoolTest, HelpOfEveryKind) {
   EXPECT_NE(unknown.err.find("unknown kind \"nosuch\""), std::string::npos) << unknown.err;
 }
 
+// The two tables of a cases file load and dump alike: a text with a line
+// break and a '|', full clipboard names, a remedy list and none.
+TEST_F(ZultoolTest, CasesKindsDumpAndLoad) {
+  const std::string base = dir_ / "repert";
+  const std::string clips = "Head\tSleep\t\t\t\t\t\t\t\t" + std::string(25, 'z');
+  const std::string cas1 = "0\t7\t-1\t2147483647\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\tHeadache\tWorse\\x{0D}\\x{0A}at|night\t" +
+                           clips + "\n" + "1\t3\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t\t\t\t\t\t\t\t\t\t\t\t\n";
+  const std::string cas2 = "7\t0\t1\t-1\t0\t3\t0\t0\t0\t0\t113\tThrobbing|left\t\t-5\t20\t0\t12:20001:1,40:3:0\n"
+                           "7\t1\t0\t1\t0\t0\t0\t0\t0\t0\t0\tSleepless\\x{0A}\t\t0\t0\t0\t\n";
+  ASSERT_EQ(Zultool("load cas1 " + base, cas1).exit, 0);
+  ToolRun load2 = Zultool("load cas2 " + base, cas2);
+  ASSERT_EQ(load2.exit, 0) << load2.err;
+  for (const char* ext : {".da1", ".id1", ".da2", ".id2"}) EXPECT_TRUE(fs::exists(base + ext)) << ext;
+  EXPECT_EQ(Zultool("dump cas1 " + base).out, cas1);
+  EXPECT_EQ(Zultool("dump cas2 " + base).out, cas2);
+  EXPECT_EQ(Zultool("check cas1 " + base).exit, 0);
+  EXPECT_EQ(Zultool("check cas2 " + base).exit, 0);
+
+  const ZulHandle h1 = ZulOpenCas1(base.c_str(), 1, 1);
+  const ZulHandle h2 = ZulOpenCas2(base.c_str(), 1, 1);
+  ASSERT_NE(h1, 0u);
+  ASSERT_NE(h2, 0u);
+  Cas1Record c{};
+  c.CaseNumber = 7;
+  ASSERT_EQ(ZulFindFullCas1(h1, &c, 0, kZulEqual), 0);
+  EXPECT_STREQ(c.Text, "Worse\r\nat|night");
+  EXPECT_EQ(c.Long1, -1);
+  EXPECT_EQ(std::string(c.ClipboardNames[9]), std::string(25, 'z'));
+  Cas2Record e;
+  e.CaseNumber = 7;
+  ASSERT_EQ(ZulFindFullCas2(h2, &e, 0, kZulAtOrAfter), 0);
+  EXPECT_STREQ(e.Text1, "Throbbing|left");
+  EXPECT_EQ(e.Attr1, -1);
+  EXPECT_EQ(e.Attr8, 'q');
+  ASSERT_EQ(e.RemedyList.size(), 3u);
+  EXPECT_EQ(e.RemedyList[0].Value16, 20001);
+  DbCloseFile(h1);
+  DbCloseFile(h2);
+
+  // A name over its 30 characters is refused with the field named.
+  const ToolRun wide = Zultool("load --replace cas1 " + base,
+                               "0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t" + std::string(31, 'n') + "\t" +
+                                   std::string(11, '\t') + "\n");
+  EXPECT_NE(wide.exit, 0);
+  EXPECT_NE(wide.err.find("NAME"), std::string::npos) << wide.err;
+  EXPECT_EQ(Zultool("dump cas1 " + base).out, cas1);
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 // (with PAIRED-OUTLINE, the 'S' repertory of a pair, OUTLINE is its 'C'
 // side and its "= rel" lines make the relation table extrspt.txt)
 //   repgen synth [--symptoms N] [--remedy-entries N] [--log-records N] [--seed N] [--notes N] OUTDIR
+//   repgen cases [--cases N] [--entries N] [--seed N] OUTDIR
+// (cases1.txt and cases2.txt, the two tables of a cases file; 1,000 cases
+// and 20,000 entries unless told)
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -16,7 +19,8 @@ namespace {
 
 const char kUsage[] =
     "usage: repgen sample OUTLINE REMED.txt AUTHOR.txt OUTDIR [PAIRED-OUTLINE]\n"
-    "       repgen synth [--symptoms N] [--remedy-entries N] [--log-records N] [--seed N] [--notes N] OUTDIR\n";
+    "       repgen synth [--symptoms N] [--remedy-entries N] [--log-records N] [--seed N] [--notes N] OUTDIR\n"
+    "       repgen cases [--cases N] [--entries N] [--seed N] OUTDIR\n";
 
 bool LoadOutline(const char* path, const std::map<std::string, uint16_t>& remedies,
                  const std::map<std::string, uint16_t>& authors, GenRepertory& rep) {
@@ -81,12 +85,40 @@ int Synth(int argc, char** argv) {
   return 0;
 }
 
+int Cases(int argc, char** argv) {
+  CasesOptions o;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    uint64_t v = 0;
+    const char* s = argv[i + 1];
+    const auto [p, ec] = std::from_chars(s, s + std::strlen(s), v);
+    const std::string opt = argv[i];
+    if (ec != std::errc{} || *p) {
+      std::cerr << kUsage;
+      return 2;
+    }
+    if (opt == "--cases" && v >= 1 && v <= 65535) o.Cases = static_cast<uint32_t>(v);
+    else if (opt == "--entries") o.Entries = v;
+    else if (opt == "--seed" && v <= 0xFFFFFFFFu) o.Seed = static_cast<uint32_t>(v);
+    else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  std::string error;
+  if (!WriteSyntheticCases(o, argv[argc - 1], error)) {
+    std::cerr << "repgen: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   DbInitialize(0, 0, 0, "repgen", nullptr, 0);
   if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "sample") == 0) return Sample(argc, argv);
   if (argc >= 3 && argc % 2 == 1 && std::strcmp(argv[1], "synth") == 0) return Synth(argc, argv);
+  if (argc >= 3 && argc % 2 == 1 && std::strcmp(argv[1], "cases") == 0) return Cases(argc, argv);
   std::cerr << kUsage;
   return 2;
 }

@@ -114,3 +114,14 @@ struct SynthOptions {
 // options; the notes draw on a generator of their own, so the other tables
 // do not depend on their count.
 bool WriteSynthetic(const SynthOptions& options, const std::string& dir, std::string& error);
+
+struct CasesOptions {
+  uint32_t Cases = 1000;  // 1 to 65535, numbered from 1
+  uint64_t Entries = 20000;
+  uint32_t Seed = 1;
+};
+// A synthetic cases file: cases1.txt (kind cas1, the headers, their counts
+// those of the entries) and cases2.txt (kind cas2, the entries, in key
+// order) in dir, the same for the same options. Every tenth case text
+// holds a line break and a '|'.
+bool WriteSyntheticCases(const CasesOptions& options, const std::string& dir, std::string& error);

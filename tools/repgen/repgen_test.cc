@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -220,6 +222,56 @@ TEST(SampleShape, OutlineHasTheShapeTheProgramNeeds) {
   EXPECT_EQ(levels.count(5), 0u);
 }
 
+// The sample's two cases files hold what the repair and the merge are
+// tried on: headers left out (State 1, an empty name), a text with a line
+// break and a '|', entries in several clipboards with remedies of the
+// sample catalogue, counts that agree with the entries, and in the second
+// file a name the first holds.
+TEST(SampleShape, CasesFilesHaveWhatTheRepairAndMergeMeet) {
+  std::string error;
+  std::map<std::string, uint16_t> catalogue;
+  ASSERT_TRUE(ReadAbbreviations(kSource + "/sample/system/remed.txt", catalogue, error)) << error;
+  std::set<unsigned> known;
+  for (const auto& entry : catalogue) known.insert(entry.second);
+  std::map<std::string, std::set<std::string>> names;
+  for (const std::string cases : {"repert", "second"}) {
+    SCOPED_TRACE(cases);
+    auto c = std::make_unique<Cas1Record>();
+    auto e = std::make_unique<Cas2Record>();
+    std::map<std::pair<unsigned, unsigned>, unsigned> counted;
+    std::set<unsigned> clipboards;
+    for (const std::string& l : Lines(kSource + "/sample/cases/" + cases + "2.txt")) {
+      ASSERT_TRUE(ZulCas2FromLine(l, *e, error)) << error;
+      ++counted[{e->CaseNumber, e->Clipboard}];
+      clipboards.insert(e->Clipboard);
+      for (const Cas2Remed* r = e->RemedyList.data(); ZulIsLastCas2SymptomRemed(r) != 2; ++r) {
+        EXPECT_TRUE(known.count(r->Remedy)) << r->Remedy;
+      }
+    }
+    EXPECT_GE(clipboards.size(), 2u);
+    bool left = false, unnamed = false, broken = false;
+    for (const std::string& l : Lines(kSource + "/sample/cases/" + cases + "1.txt")) {
+      ASSERT_TRUE(ZulCas1FromLine(l, *c, error)) << error;
+      for (unsigned k = 0; k < kCasClipboards; ++k) {
+        EXPECT_EQ(c->ClipboardCounts[k], (counted[{c->CaseNumber, k}])) << c->CaseNumber << " " << k;
+      }
+      left = left || c->State == 1;
+      unnamed = unnamed || !c->Name[0];
+      broken = broken || (strchr(c->Text, '\n') && strchr(c->Text, '|'));
+      if (c->State == 0 && c->Name[0]) names[cases].insert(c->Name);
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(unnamed);
+    if (cases == "repert") {
+      EXPECT_TRUE(broken);
+    }
+  }
+  std::vector<std::string> shared;
+  std::set_intersection(names["repert"].begin(), names["repert"].end(), names["second"].begin(),
+                        names["second"].end(), std::back_inserter(shared));
+  EXPECT_EQ(shared, std::vector<std::string>{"Anna Berg"});
+}
+
 // Each kind of mistake names its line.
 TEST(Outline, ErrorsNameTheLine) {
   const std::map<std::string, uint16_t> remedies{{"Acon.", 1}, {"Bell.", 5}}, authors{{"morv", 1}};
@@ -342,6 +394,48 @@ TEST(Synthetic, NotesLeaveTheOtherTablesAsTheyWereAndSomeRepeat) {
   const std::string base = (with / "note").string();
   EXPECT_EQ(Zultool("load note " + base + " < " + base + ".txt"), 0);
   EXPECT_EQ(Zultool("check note " + base), 0);
+}
+
+TEST(SyntheticCases, HeadersCountTheirEntriesAndBothTablesLoad) {
+  TempDir a, b;
+  const CasesOptions o{50, 400, 3};
+  std::string error;
+  ASSERT_TRUE(WriteSyntheticCases(o, a.path, error)) << error;
+  ASSERT_TRUE(WriteSyntheticCases(o, b.path, error)) << error;
+  for (const char* f : {"cases1.txt", "cases2.txt"}) EXPECT_EQ(ReadAll(a.path / f), ReadAll(b.path / f)) << f;
+
+  std::map<std::pair<uint16_t, uint8_t>, uint16_t> counted;
+  size_t entries = 0;
+  auto e = std::make_unique<Cas2Record>();
+  for (const std::string& l : Lines(a.path / "cases2.txt")) {
+    ASSERT_TRUE(ZulCas2FromLine(l, *e, error)) << error;
+    EXPECT_EQ(e->Position, (counted[{e->CaseNumber, e->Clipboard}]++));
+    ++entries;
+  }
+  EXPECT_EQ(entries, 400u);
+  auto c = std::make_unique<Cas1Record>();
+  uint16_t number = 0;
+  bool broken = false;
+  for (const std::string& l : Lines(a.path / "cases1.txt")) {
+    ASSERT_TRUE(ZulCas1FromLine(l, *c, error)) << error;
+    EXPECT_EQ(c->CaseNumber, ++number);
+    EXPECT_EQ(c->State, 0);
+    for (uint8_t k = 0; k < kCasClipboards; ++k) EXPECT_EQ(c->ClipboardCounts[k], (counted[{number, k}])) << number;
+    broken = broken || (strchr(c->Text, '\n') && strchr(c->Text, '|'));
+  }
+  EXPECT_EQ(number, 50);
+  EXPECT_TRUE(broken);  // a text with a line break and a '|'
+
+  const std::string base = (a.path / "cases").string();
+  for (const char* kind : {"cas1", "cas2"}) {
+    const std::string source = base + (kind[3] == '1' ? "1.txt" : "2.txt");
+    EXPECT_EQ(Zultool(std::string("load ") + kind + " " + base + " < " + source), 0) << kind;
+    EXPECT_EQ(Zultool(std::string("check ") + kind + " " + base), 0) << kind;
+  }
+  EXPECT_FALSE(WriteSyntheticCases(CasesOptions{0, 1, 1}, a.path, error));
+  const CasesOptions defaults;
+  EXPECT_EQ(defaults.Cases, 1000u);
+  EXPECT_EQ(defaults.Entries, 20000u);
 }
 
 }  // namespace
