@@ -35,10 +35,6 @@ int RlogChangeSptText(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHa
                       ZulHandle, ZulHandle, ZulHandle, ZulHandle, ZulHandle, int) {
   return Pending(record, errorFile);
 }
-int RlogNewSpt(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, ZulHandle, ZulHandle, ZulHandle,
-               ZulHandle, ZulHandle, ZulHandle, ZulHandle, int, const char*) {
-  return Pending(record, errorFile);
-}
 int RlogDeleteSpt(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, ZulHandle, ZulHandle, ZulHandle,
                   ZulHandle, ZulHandle, ZulHandle, int) {
   return Pending(record, errorFile);

@@ -72,6 +72,8 @@ int RlogSaveCrossRef(RlogRecord& record, std::FILE* errorFile, ZulHandle symptom
 int RlogChangeSptText(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle word1Table,
                       ZulHandle word2Table, ZulHandle atTable, ZulHandle extractTable, ZulHandle noteTable,
                       ZulHandle pairedSymptomTable, ZulHandle relationTable, ZulHandle linkTable, int flag);
+// Operations 8 and 9, built (new_symptom.h): a new next sibling or first
+// child; the paired symptom table, the At table and flag are not read.
 int RlogNewSpt(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle extractTable,
                ZulHandle word1Table, ZulHandle word2Table, ZulHandle noteTable, ZulHandle pairedSymptomTable,
                ZulHandle relationTable, ZulHandle linkTable, ZulHandle atTable, int flag, const char* marker);

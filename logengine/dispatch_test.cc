@@ -71,7 +71,10 @@ TEST_F(DispatchTest, OperationsReachTheirAppliers) {
     long message;  // last entry's, 0 none
   };
   std::vector<Case> cases = {{0, 1, kMsgBadOperation}, {19, 1, kMsgBadOperation}, {65535, 1, kMsgBadOperation}};
-  for (int op = 5; op <= 18; ++op) cases.push_back({op, kRlogWarning, kMsgOperationPending});
+  for (int op = 5; op <= 18; ++op) {
+    // 8 and 9 add a symptom with the text of field 3 (field 2 names its language).
+    cases.push_back(op == 8 || op == 9 ? Case{op, kRlogApplied, 0} : Case{op, kRlogWarning, kMsgOperationPending});
+  }
   cases.push_back({4, kRlogError, kMsgRemedyUnknown});  // field 3 names the note's remedy
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);

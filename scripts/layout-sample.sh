@@ -40,6 +40,11 @@ for rep in vel92 cvel92; do
     if [ -f "$src/$name.txt" ]; then load "$kind" "$dest/data/$rep/$name" "$src/$name.txt"; fi
   done
 done
+# CVEL92 is the 'C' side of the pair: resource 65537/2 of its symptom table
+# reads "3", so its own relation records carry direction 1. SVEL92 has none.
+if [ -f "$dest/data/cvel92/symptom.dat" ]; then
+  "$zultool" resource symptom "$dest/data/cvel92/symptom" 65537 2 3
+fi
 
 # The cases files: the configured one (CasesCatalogName ..\cases\repert)
 # and a second one to merge into it, each from its headers (NAME1.txt) and
@@ -56,6 +61,9 @@ done
 if [ -f "$here/sample/log/SVEL92.txt" ]; then load rlog "$dest/log/SVEL92" "$here/sample/log/SVEL92.txt"; fi
 # A log of all 18 operations over several days and users, for the List menu.
 if [ -f "$here/sample/log/DEMO.txt" ]; then load rlog "$dest/log/DEMO" "$here/sample/log/DEMO.txt"; fi
+# New symptoms and a remedy on a missing path, for "Update repertory from
+# another log file" with the missing symptoms created.
+if [ -f "$here/sample/log/NEWSPT.txt" ]; then load rlog "$dest/log/NEWSPT" "$here/sample/log/NEWSPT.txt"; fi
 
 # The program, its settings and the stand-ins of the external programs.
 [ -x "$build/app/kalvane" ] && cp "$build/app/kalvane" "$dest/kalvane/"

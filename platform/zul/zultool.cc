@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -27,6 +28,9 @@ const char kUsage[] =
     "       zultool rebuild KIND BASE    recreates the index from the data file\n"
     "       zultool check KIND BASE      exits 0 when data and index are whole;\n"
     "                                    lists the gaps of a chained table's chains\n"
+    "       zultool resource KIND BASE ID SUBID [TEXT]\n"
+    "                                    sets the table's resource ID/SUBID to TEXT\n"
+    "                                    (at most 255 bytes), or prints it\n"
     "       zultool help [KIND]          prints the fields of KIND's lines, or\n"
     "                                    without KIND this text and the kinds\n"
     "\n"
@@ -195,6 +199,53 @@ int Load(const ZulRecordKind& kind, const std::string& base, bool replace) {
   return 0;
 }
 
+// A resource id or sub-id: decimal digits, 32 bits.
+std::optional<uint32_t> ResourceNumber(const std::string& text) {
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const unsigned long long value = std::stoull(text);
+  if (value > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+// Sets (adds or replaces) a resource of the table in the program's form,
+// or without a text prints it; 1 when it is not there.
+int Resource(const ZulRecordKind& kind, const std::string& base, const std::string& id, const std::string& subId,
+             const std::string* text) {
+  const std::optional<uint32_t> number = ResourceNumber(id), sub = ResourceNumber(subId);
+  if (!number || !sub) {
+    std::cerr << "zultool: resource ids are numbers of 32 bits\n";
+    return 2;
+  }
+  ResourceRecord r{};
+  if (text && text->size() >= sizeof r.Text) {
+    std::cerr << "zultool: a resource text holds at most " << sizeof r.Text - 1 << " bytes\n";
+    return 2;
+  }
+  const ZulHandle table = ZulOpenTable(kind, base.c_str(), 1, 1);
+  if (!table) return Fail(base, KovraError);
+  r.Id = *number;
+  r.SubId = *sub;
+  int rc;
+  if (text) {
+    r.Length = static_cast<uint32_t>(text->size());
+    std::memcpy(r.Text, text->data(), text->size());
+    rc = DbAddResource(table, &r);
+    if (rc == kZulDuplicateKey) rc = DbUpdateResource(table, &r);
+  } else {
+    rc = DbGetResource(table, &r, &r, kZulEqual);
+    if (rc == kZulOk) std::cout << std::string(r.Text, r.Length) << "\n";
+  }
+  DbCloseFile(table);
+  if (rc == kZulEndOfTable) {
+    std::cerr << "zultool: " << base << ": no resource " << *number << "/" << *sub << "\n";
+    return 1;
+  }
+  if (rc != kZulOk) return Fail(base, rc);
+  return fflush(stdout) == 0 ? 0 : 1;
+}
+
 // A chain record's chain, as a reader names it, and its continuation.
 struct ChainLink {
   std::string chain;
@@ -276,6 +327,13 @@ int main(int argc, char** argv) {
     }
     const ZulRecordKind* kind = ZulKindByName(args[1]);
     return kind ? Help(*kind) : unknown(args[1]);
+  }
+  if (command == "resource" && (args.size() == 5 || args.size() == 6)) {
+    const ZulRecordKind* kind = ZulKindByName(args[1]);
+    if (!kind) return unknown(args[1]);
+    DbInitialize(0, 0, 0, "zultool", nullptr, 0);
+    ZulSetReportHook([](std::string_view line) { std::cerr << "zultool: " << line << "\n"; });
+    return Resource(*kind, args[2], args[3], args[4], args.size() == 6 ? &args[5] : nullptr);
   }
   if (args.size() != 3) {
     std::cerr << kUsage << "\nKinds: " << kinds << "\n";

@@ -155,6 +155,45 @@ TEST_F(ZultoolTest, CommandsReportMissingFilesAndStaleIndexes) {
   EXPECT_EQ(Zultool("dump message " + base).out, "1\t1\tone\n2\t1\ttwo\n");
 }
 
+// A resource set by the tool is the one the program reads, added or
+// replaced, and a load of the records leaves no resource set before.
+TEST_F(ZultoolTest, ResourceSetAndRead) {
+  const std::string base = dir_ / "m";
+  ASSERT_EQ(Zultool("load message " + base, "1\t1\tone\n").exit, 0);
+  EXPECT_EQ(Zultool("resource message " + base + " 65537 2").exit, 1);
+  ASSERT_EQ(Zultool("resource message " + base + " 65537 2 3").exit, 0);
+  ASSERT_EQ(Zultool("resource message " + base + " 65537 3 other").exit, 0);
+  EXPECT_EQ(Zultool("resource message " + base + " 65537 2").out, "3\n");
+  ASSERT_EQ(Zultool("resource message " + base + " 65537 2 'a longer text'").exit, 0);
+  EXPECT_EQ(Zultool("resource message " + base + " 65537 3").out, "other\n");
+
+  ZulHandle h = MsgOpen(base.c_str(), 1, 1);
+  ASSERT_NE(h, 0u);
+  ResourceRecord r{};
+  r.Id = 65537;
+  r.SubId = 2;
+  ASSERT_EQ(DbGetResource(h, &r, &r, kZulEqual), 0);
+  EXPECT_EQ(std::string(r.Text, r.Length), "a longer text");
+  ZulCloseAllTables();
+  EXPECT_EQ(Zultool("dump message " + base).out, "1\t1\tone\n");
+  EXPECT_EQ(Zultool("check message " + base).exit, 0);
+
+  struct Case {
+    std::string args, message;
+  } cases[] = {
+      {"resource message " + base + " x 2 3", "resource ids are numbers"},
+      {"resource message " + base + " 4294967296 2 3", "resource ids are numbers"},
+      {"resource message " + base + " 1 2 " + std::string(256, 'a'), "at most 255 bytes"},
+      {"resource nosuch " + base + " 1 2 3", "unknown kind"},
+      {"resource message " + (dir_ / "none") + " 1 2 3", "(code 12)"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Zultool(c.args);
+    EXPECT_NE(run.exit, 0) << c.args;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+  }
+}
+
 // A load killed before its rename leaves its temporary files, named after
 // its process; the next load removes those of processes gone, and only
 // those.

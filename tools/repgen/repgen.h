@@ -41,6 +41,7 @@ struct GenSymptom {
 
 struct GenNote {
   uint32_t Number = 0;
+  uint16_t Position = 0;
   uint16_t Remedy = 0;
   uint8_t Degree = 0;
   uint16_t Author = 0;
@@ -108,6 +109,10 @@ struct SynthOptions {
   // Notes: with any, note.txt too. One note in four repeats its section
   // under the separator line, one in eight holds two different sections.
   uint32_t Notes = 0;
+  // Positions a number holds: symptoms in key order fill number 1 at
+  // positions 0 to Run - 1, then number 2, and so on (1: every symptom at
+  // position 0 of its own number).
+  uint32_t Run = 1;
 };
 // A synthetic repertory: symptom, extract, word1, word2, remed, author and
 // rlog .txt in dir (and note.txt with notes), the same for the same

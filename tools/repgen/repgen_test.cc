@@ -365,6 +365,50 @@ TEST(Synthetic, SmallRunIsConsistentDeterministicAndLoads) {
   }
 }
 
+// Runs of positions: the same tree as without them, its keys packed into
+// numbers of Run positions, parents and notes naming the packed keys.
+TEST(Synthetic, RunsOfPositionsKeepTheTree) {
+  TempDir dir;
+  const fs::path plain = dir.path / "plain", runs = dir.path / "runs";
+  for (const fs::path& p : {plain, runs}) fs::create_directory(p);
+  SynthOptions o{500, 5000, 60, 7, 200};
+  std::string error;
+  ASSERT_TRUE(WriteSynthetic(o, plain, error)) << error;
+  o.Run = 7;
+  ASSERT_TRUE(WriteSynthetic(o, runs, error)) << error;
+  ExpectConsistent(runs);
+  const std::vector<std::string> a = Lines(plain / "symptom.txt"), b = Lines(runs / "symptom.txt");
+  ASSERT_EQ(a.size(), b.size());
+  auto r = std::make_unique<SymptomRecord>(), s = std::make_unique<SymptomRecord>();
+  std::map<std::pair<uint32_t, uint16_t>, uint32_t> ids;  // packed key -> unique id
+  for (size_t i = 0; i < b.size(); ++i) {
+    ASSERT_TRUE(ZulSymptomFromLine(a[i], *r, error)) << error;
+    ASSERT_TRUE(ZulSymptomFromLine(b[i], *s, error)) << error;
+    EXPECT_EQ(s->SymptomNumber, i / 7 + 1);
+    EXPECT_EQ(s->SymptomPosition, i % 7);
+    EXPECT_EQ(s->UniqueId, r->UniqueId);
+    EXPECT_STREQ(s->Text1, r->Text1);
+    ids[{s->SymptomNumber, s->SymptomPosition}] = s->UniqueId;
+    // The parent is the same symptom under its packed key.
+    if (r->ParentNumber == 0) {
+      EXPECT_EQ(s->ParentNumber, 0u);
+    } else {
+      EXPECT_EQ((ids[{s->ParentNumber, s->ParentPosition}]), r->ParentNumber) << i;
+    }
+  }
+  auto n = std::make_unique<NoteRecord>();
+  size_t moved = 0;
+  for (const std::string& l : Lines(runs / "note.txt")) {
+    ASSERT_TRUE(ZulNoteKind().fromLine(l, n.get(), error)) << error;
+    EXPECT_EQ(ids.count({n->Number, n->Position}), 1u);
+    moved += n->Position != 0;
+  }
+  EXPECT_GT(moved, 0u);
+  const std::string base = (runs / "symptom").string();
+  EXPECT_EQ(Zultool("load symptom " + base + " < " + base + ".txt"), 0);
+  EXPECT_EQ(Zultool("check symptom " + base), 0);
+}
+
 TEST(Synthetic, NotesLeaveTheOtherTablesAsTheyWereAndSomeRepeat) {
   TempDir dir;
   const fs::path without = dir.path / "without", with = dir.path / "with", again = dir.path / "again";

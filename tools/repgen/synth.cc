@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "repgen.h"
 #include "rlog_records.h"
@@ -44,6 +45,7 @@ bool WriteSyntheticNotes(const SynthOptions& o, GenRepertory& rep, unsigned voca
     const GenSymptom& s = rep.Symptoms[pick(0, static_cast<unsigned>(rep.Symptoms.size() - 1))];
     GenNote n;
     n.Number = s.Number;
+    n.Position = s.Position;
     if (!s.Remeds.empty() && pick(0, 1) == 1) {
       const SymptomRemed& e = s.Remeds[pick(0, static_cast<unsigned>(s.Remeds.size() - 1))];
       n.Remedy = e.RemedyNumber;
@@ -87,13 +89,16 @@ bool WriteSynthetic(const SynthOptions& o, const std::string& dir, std::string& 
 
   GenRepertory rep;
   rep.Symptoms.reserve(o.Symptoms);
+  std::vector<size_t> parentOf;  // index of each symptom's parent; npos for a chapter
+  parentOf.reserve(o.Symptoms);
   std::vector<size_t> open;
   unsigned chapter = 0;
   uint64_t entriesLeft = o.RemedyEntries;
   for (uint32_t i = 0; i < o.Symptoms; ++i) {
     GenSymptom s;
-    s.Number = i + 1;
-    s.UniqueId = std::min<uint32_t>(s.Number, kSymptomMaxUniqueId);
+    s.Number = i / o.Run + 1;
+    s.Position = static_cast<uint16_t>(i % o.Run);
+    s.UniqueId = std::min<uint32_t>(i + 1, kSymptomMaxUniqueId);
     const bool newChapter = i == 0 || (uint64_t{i} * chapters / o.Symptoms) != chapter;
     size_t level = 1;
     if (newChapter) {
@@ -102,11 +107,13 @@ bool WriteSynthetic(const SynthOptions& o, const std::string& dir, std::string& 
       level = pick(2, static_cast<unsigned>(std::min<size_t>(open.size() + 1, 4)));
     }
     open.resize(level - 1);
+    parentOf.push_back(level > 1 ? open.back() : std::string::npos);
     s.Level = static_cast<uint8_t>(level);
     s.Chapter = static_cast<uint8_t>(chapter + 1);
     if (level > 1) {
       GenSymptom& parent = rep.Symptoms[open.back()];
       s.ParentNumber = parent.Number;
+      s.ParentPosition = parent.Position;
       s.Chapter = parent.Chapter;
       ++parent.ChildCount;
     }
@@ -170,9 +177,10 @@ bool WriteSynthetic(const SynthOptions& o, const std::string& dir, std::string& 
   std::string line;
   uint32_t date = 738000, time = 8 * 3600;
   for (uint32_t i = 0; i < o.LogRecords && !rep.Symptoms.empty(); ++i) {
-    const GenSymptom& s = rep.Symptoms[pick(0, static_cast<unsigned>(rep.Symptoms.size() - 1))];
+    const size_t picked = pick(0, static_cast<unsigned>(rep.Symptoms.size() - 1));
+    const GenSymptom& s = rep.Symptoms[picked];
     std::vector<const GenSymptom*> chain{&s};
-    while (chain.back()->ParentNumber) chain.push_back(&rep.Symptoms[chain.back()->ParentNumber - 1]);
+    for (size_t at = parentOf[picked]; at != std::string::npos; at = parentOf[at]) chain.push_back(&rep.Symptoms[at]);
     const bool second = pick(0, 3) == 0;
     std::string path;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {

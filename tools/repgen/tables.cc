@@ -166,6 +166,7 @@ void WriteNotes(const GenRepertory& rep, std::ostream& out) {
   for (const GenNote& g : rep.Notes) {
     ZulNoteKind().clear(n.get());
     n->Number = g.Number;
+    n->Position = g.Position;
     n->Remedy = g.Remedy;
     n->Degree = g.Degree;
     n->Author = g.Author;
