@@ -1,4 +1,4 @@
-// Stand-ins for the appliers of operations 5 to 18 until their features
+// Stand-ins for the appliers of operations 10 to 13 until their features
 // are built: the dispatch reaches them under their final names, and each
 // skips the record with a warning entry.
 #include <cstring>
@@ -15,26 +15,8 @@ int Pending(RlogRecord& record, std::FILE* errorFile) {
   return kRlogWarning;
 }
 
-// A first pass accepts the record and, as a real one, leaves the text
-// split; the second pass is the pending one.
-int PendingInTwoPasses(RlogRecord& record, std::FILE* errorFile, int pass) {
-  if (pass == 1) {
-    RlogFieldOffsets offsets;
-    GetRlogFieldOffsets(record.Text, offsets);
-    return kRlogApplied;
-  }
-  return Pending(record, errorFile);
-}
-
 }  // namespace
 
-int RlogSaveCrossRef(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, ZulHandle, ZulHandle, int) {
-  return Pending(record, errorFile);
-}
-int RlogChangeSptText(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, ZulHandle, ZulHandle,
-                      ZulHandle, ZulHandle, ZulHandle, ZulHandle, ZulHandle, int) {
-  return Pending(record, errorFile);
-}
 int RlogDeleteSpt(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, ZulHandle, ZulHandle, ZulHandle,
                   ZulHandle, ZulHandle, ZulHandle, int) {
   return Pending(record, errorFile);
@@ -49,22 +31,5 @@ int RlogSplitSpt(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle,
 }
 int RlogMergeSpt(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, ZulHandle, ZulHandle, ZulHandle,
                  ZulHandle, int, ZulHandle, ZulHandle, ZulHandle) {
-  return Pending(record, errorFile);
-}
-int RlogAddLink(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, ZulHandle, int) {
-  return Pending(record, errorFile);
-}
-int RlogDeleteLink(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, ZulHandle, int) {
-  return Pending(record, errorFile);
-}
-int RlogAddExSp(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, ZulHandle, ZulHandle, int pass,
-                int) {
-  return PendingInTwoPasses(record, errorFile, pass);
-}
-int RlogDeleteExSp(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, ZulHandle, ZulHandle, int pass,
-                   int) {
-  return PendingInTwoPasses(record, errorFile, pass);
-}
-int RlogSetSptMarks(RlogRecord& record, std::FILE* errorFile, ZulHandle, ZulHandle, int) {
   return Pending(record, errorFile);
 }

@@ -64,9 +64,10 @@ int RlogApplierPrologue(RlogRecord& record, std::FILE* errorFile, ZulHandle symp
 int RlogSaveNote(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle noteTable,
                  ZulHandle atTable, int flag);
 
-// ---- appliers of operations 5 to 18, stand-ins for now (appliers_pending.cc):
-// each writes a warning entry and answers 2, but for the first pass of 16
-// and 17, which answers 0 as a real first pass that accepts the record.
+// ---- appliers of operations 5 to 18: 5 to 7 in symptom_text.cc, 14 and
+// 15 in link_ops.cc, 16 and 17 (one pass each call) in relation_ops.cc,
+// 18 in mark_ops.cc. 8 to 13 are stand-ins for now (appliers_pending.cc):
+// each writes a warning entry and answers 2.
 int RlogSaveCrossRef(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle word1Table,
                      ZulHandle word2Table, ZulHandle atTable, int flag);
 int RlogChangeSptText(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle word1Table,

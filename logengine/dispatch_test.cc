@@ -71,10 +71,15 @@ TEST_F(DispatchTest, OperationsReachTheirAppliers) {
     long message;  // last entry's, 0 none
   };
   std::vector<Case> cases = {{0, 1, kMsgBadOperation}, {19, 1, kMsgBadOperation}, {65535, 1, kMsgBadOperation}};
-  for (int op = 5; op <= 18; ++op) {
-    // 8 and 9 add a symptom with the text of field 3 (field 2 names its language).
-    cases.push_back(op == 8 || op == 9 ? Case{op, kRlogApplied, 0} : Case{op, kRlogWarning, kMsgOperationPending});
-  }
+  // Field 3 is the old text; an absent new text empties field A or B, or keeps S's text.
+  for (int op : {5, 6, 7}) cases.push_back({op, kRlogApplied, 0});
+  // 8 and 9 add a symptom with the text of field 3 (field 2 names its language).
+  for (int op : {8, 9}) cases.push_back({op, kRlogApplied, 0});
+  for (int op = 10; op <= 13; ++op) cases.push_back({op, kRlogWarning, kMsgOperationPending});
+  // Field 2 names the link's remedy, field 3 the marks; with no pair 16 and 17 apply.
+  for (int op : {14, 15}) cases.push_back({op, kRlogError, kMsgRemedyUnknown});
+  for (int op : {16, 17}) cases.push_back({op, kRlogApplied, 0});
+  cases.push_back({18, kRlogError, 9877});
   cases.push_back({4, kRlogError, kMsgRemedyUnknown});  // field 3 names the note's remedy
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
@@ -129,15 +134,6 @@ TEST_F(DispatchTest, TwoPassesJoinTheTextBetweenThem) {
     EXPECT_EQ(verdict, c.verdict);
     EXPECT_EQ(passes, c.passes);
   }
-
-  // Through the dispatch: the pass-aware stand-ins of 16 and 17 accept in
-  // the first pass and warn in the second, with the joined text.
-  for (int op : {16, 17}) {
-    RlogRecord r = Record(op, {"0", kAnxiety, Path("Head")});
-    EXPECT_EQ(Apply(r), kRlogWarning);
-  }
-  const std::string text = ErrorText();
-  EXPECT_NE(text.find("Other [0] Mind \x02 Anxiety\n"), std::string::npos) << text;
 }
 
 // A run's verdicts and statistics for a mix of records.
@@ -150,7 +146,7 @@ TEST_F(DispatchTest, MixedRunCountsEveryRejection) {
       Record(2, {"0", Path("Mind", "Nothing"), "acon", "kent", "1"}),  // 2628
       Record(3, {"0", Path("Mind", "Nothing"), "acon", "kent", "1"}),  // 2628
       Record(42, {"0", kAnxiety}),                                 // 2651
-      Record(5, {"0", kAnxiety, "x", "y", "z"}),                   // 2652 warning
+      Record(13, {"0", kAnxiety, "x", "y", "z"}),                  // 2652 warning
   };
   int errors = 0;
   int warnings = 0;

@@ -414,6 +414,58 @@ TEST_F(RunEngine, PairedRepertoryAndRelationsOnlyAfterAFoundPair) {
   }
 }
 
+// On a run of the 'C' repertory, operations 16 and 17 still take the 'S'
+// table as their symptom table and this repertory's as the paired one:
+// field 1 names a 'C' symptom, field 2 an 'S' one, whichever side runs.
+TEST_F(RunEngine, RelationsOfACRunResolveFieldOneInTheCRepertory) {
+  fs::create_directories(dir_ / "pair");
+  fs::create_directories(dir_ / "c");
+  fs::create_directories(dir_ / "rel");
+  const std::string relations = fixture::Load(dir_ / "rel", "exsp", "relation.txt");
+  for (const char* extension : {".dat", ".idx"}) {
+    fs::copy_file(std::string(CurrentCatalog.Repertory.SymptomPath) + extension,
+                  (dir_ / "pair" / "symptom").string() + extension);
+    fs::copy_file(relations + extension, (dir_ / "extrspt").string() + extension);
+  }
+  std::snprintf(CurrentCatalog.Repertory.SymptomPath, 101, "%s",
+                fixture::Load(dir_ / "c", "symptom", "relation_symptom.txt").c_str());
+  std::strcpy(CurrentCatalog.CatalogAbbrev, "CREP");
+  CatalogRecord other = CurrentCatalog;
+  other.CatalogNumber = 2;
+  std::strcpy(other.CatalogAbbrev, "SREP");
+  std::snprintf(other.Repertory.SymptomPath, 101, "%s", (dir_ / "pair" / "symptom").string().c_str());
+  std::snprintf(other.Repertory.Folder, 101, "%s", (dir_ / "pair").string().c_str());
+  std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", (dir_ / "catalog").string().c_str());
+  const ZulHandle catalog = ZulCreateCatalog(CatalogCatalogName, 0, 1);
+  ASSERT_EQ(ZulSaveCatalog(catalog, &CurrentCatalog, kZulAdd), 0);
+  ASSERT_EQ(ZulSaveCatalog(catalog, &other, kZulAdd), 0);
+  DbCloseFile(catalog);
+
+  WriteLog({fixture::Record(16, {"0", fixture::Path("Spirit", "Worry"), fixture::Path("Mind", "Sadness")}, 0, 5, 1),
+            fixture::Record(17, {"0", fixture::Path("Spirit", "Dread"), fixture::Path("Mind", "Fear")}, 0, 5, 2)});
+  Run();
+  EXPECT_EQ(Output(".err"), "");
+  EXPECT_EQ(RunCounters.Applied[15], 1);
+  EXPECT_EQ(RunCounters.Applied[16], 1);
+
+  // Worry (C 3) now holds Sadness (S 4) and the reverse; Dread (C 2) and
+  // Fear (S 3) no longer hold each other.
+  const ZulHandle table = ZulOpenExSp((dir_ / "extrspt").c_str(), 0, 1);
+  ASSERT_NE(table, 0u);
+  std::vector<std::string> chains;
+  ExSpRecord r;
+  ZulClearExSp(&r);
+  for (int rc = ZulFindFullExSp(table, &r, 0, kZulFirst, nullptr); rc == 0;
+       rc = ZulFindFullExSp(table, &r, 0, kZulNext, nullptr)) {
+    std::string chain = std::to_string(r.SymptomNumber) + ':' + std::to_string(r.Direction);
+    for (int i = 0; ZulIsLastExSpSymptom(&r.Symptoms[i]) == 1; ++i) {
+      chain += ' ' + std::to_string(r.Symptoms[i].SymptomNumber);
+    }
+    chains.push_back(chain);
+  }
+  EXPECT_EQ(chains, (std::vector<std::string>{"2:1", "2:2 3", "3:1 4", "3:2", "4:2 3"}));
+}
+
 TEST_F(RunEngine, BatchRunMovesOnlyALogThatEnded) {
   struct Case {
     bool cancel;

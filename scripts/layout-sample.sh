@@ -64,6 +64,9 @@ if [ -f "$here/sample/log/DEMO.txt" ]; then load rlog "$dest/log/DEMO" "$here/sa
 # New symptoms and a remedy on a missing path, for "Update repertory from
 # another log file" with the missing symptoms created.
 if [ -f "$here/sample/log/NEWSPT.txt" ]; then load rlog "$dest/log/NEWSPT" "$here/sample/log/NEWSPT.txt"; fi
+# Links, marks, cross-references, texts and relations for a run on either
+# repertory of the pair.
+if [ -f "$here/sample/log/PAIR92.txt" ]; then load rlog "$dest/log/PAIR92" "$here/sample/log/PAIR92.txt"; fi
 
 # The program, its settings and the stand-ins of the external programs.
 [ -x "$build/app/kalvane" ] && cp "$build/app/kalvane" "$dest/kalvane/"
