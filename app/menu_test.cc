@@ -19,6 +19,7 @@
 #include "rlog.h"
 #include "update_commands.h"
 #include "log_prefs_dialog.h"
+#include "maintenance.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ class MenuTest : public MessageTableTest, protected OutputLines {
     UpdateCommandsRegisterResources();
     CustomLogRegisterResources();
     // Stand-ins of the dialogs and window that other features bring.
-    for (int id : {kBackupRestoreDlg, kRepairDatabasesDlg}) {
+    RepairDatabasesRegisterResources();
+    for (int id : {kBackupRestoreDlg}) {
       xvt_res_register_dialog({id, W_DIALOG, "Stub", 10, 10, 100, 40, 0,
                                {{1, WC_BUTTON, "OK", 5, 5, 40, 12, CTL_FLAG_DEFAULT}}});
     }
@@ -77,6 +79,7 @@ class MenuTest : public MessageTableTest, protected OutputLines {
     UseMessages({{23, 1, "The dialog cannot be opened."},
                  {74, 1, "The catalogue cannot be opened (H-%d)."},
                  {3154, 1, "Choose a log file"},
+                 {6734, 1, "Repair databases"},
                  {9801, 1, "Busy."}});
     std::snprintf(LogFileDir, sizeof LogFileDir, "%s", folder_.c_str());
     std::snprintf(savedCases_, sizeof savedCases_, "%s", CasesCatalogName);
@@ -157,21 +160,23 @@ const std::vector<DispatchCase>& Cases() {
       {kItemMergeCases,
        [](kit::Script& s, const std::string&) { s.File(std::string(CasesCatalogName) + ".da1"); },
        "note: "},
-      {kItemRepairSelection, Close(kRepairDatabasesDlg), "placeholder: RepairDatabasesDlgHandler 0"},
-      {kItemRebuildSymptoms, None, "placeholder: RebuildTablesByCode 1"},
-      {kItemRebuildWord1, None, "placeholder: RebuildTablesByCode 2"},
-      {kItemRebuildWord2, None, "placeholder: RebuildTablesByCode 3"},
-      {kItemRebuildExtractions, None, "placeholder: RebuildTablesByCode 4"},
-      {kItemRebuildViews, None, "placeholder: RebuildTablesByCode 5"},
-      {kItemRebuildLog, None, "placeholder: RebuildTablesByCode 6"},
-      {kItemRebuildNotes, None, "placeholder: RebuildTablesByCode 7"},
-      {kItemRebuildMedia, None, "placeholder: RebuildTablesByCode 10"},
-      {kItemRebuildConcepts, None, "placeholder: RebuildTablesByCode 11"},
-      {kItemRebuildPatients, None, "placeholder: RebuildTablesByCode 9"},
-      {kItemRebuildCases, None, "placeholder: RebuildTablesByCode 8"},
-      {kItemRebuildAuthors, None, "placeholder: RebuildTablesByCode 12"},
-      {kItemRebuildRemedies, None, "placeholder: RebuildTablesByCode 13"},
-      {kItemRebuildAll, None, "placeholder: RebuildTablesByCode 0"},
+      {kItemRepairSelection, Close(kRepairDatabasesDlg), "dialog 113: Repair databases"},
+      // No repertory is chosen: the repertory's tables are passed over with
+      // a note (without its text, as above); the others open dialog 102.
+      {kItemRebuildSymptoms, None, "note: "},
+      {kItemRebuildWord1, None, "note: "},
+      {kItemRebuildWord2, None, "note: "},
+      {kItemRebuildExtractions, None, "note: "},
+      {kItemRebuildViews, None, "note: "},
+      {kItemRebuildLog, None, "note: "},
+      {kItemRebuildNotes, None, "note: "},
+      {kItemRebuildMedia, None, "note: "},
+      {kItemRebuildConcepts, None, "note: "},
+      {kItemRebuildPatients, None, "dialog 102: Working ..."},
+      {kItemRebuildCases, None, "dialog 102: Working ..."},
+      {kItemRebuildAuthors, None, "dialog 102: Working ..."},
+      {kItemRebuildRemedies, None, "dialog 102: Working ..."},
+      {kItemRebuildAll, None, "dialog 102: Working ..."},
       // The listings run in the progress window; the day listing asks its day.
       {kItemListComplete, ChooseLogThenClose(0), "dialog 213: Progress"},
       {kItemListForDate,

@@ -63,6 +63,7 @@ int ProgramMain(int argc, char** argv) {
   RunOptionsRegisterResources();
   UpdateCommandsRegisterResources();
   CustomLogRegisterResources();
+  RepairDatabasesRegisterResources();
 
   XVT_CONFIG config;
   config.menu_bar_ID = KIT_TASK_MENUBAR;

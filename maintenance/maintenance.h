@@ -12,8 +12,11 @@
 // Rebuilds the table or tables of a code: 0 all tables, 1 symptoms, 2 and
 // 3 the word indexes of language 1 and 2, 4 extractions, 5 views, 6 the
 // log, 7 notes, 8 cases, 9 the patient file, 10 multimedia links,
-// 11 concepts-symptoms, 12 authors, 13 remedies.
+// 11 concepts-symptoms, 12 authors, 13 remedies. Holds the busy guard.
 void RebuildTablesByCode(int code);
+// Rebuilds the table of each line of the list file ("KEYWORD|base path");
+// nothing when the file cannot be opened. Holds the busy guard.
+void RebuildTablesFromListFile(const char* listFile);
 // Appends the cases of another cases file, chosen in the file box, to the
 // configured one (CasesCatalogName) under new numbers after its last case.
 void MergeCaseCatalog();
@@ -45,6 +48,8 @@ void LogPrint(std::FILE* stream, const char* text);
 char* FileGetLineTrim(std::FILE* stream, char* buffer, int size);
 // Dialog 113 "Repair databases".
 long RepairDatabasesDlgHandler(WINDOW win, EVENT* ev);
+// Registers dialog 113.
+void RepairDatabasesRegisterResources();
 // Dialog 112 "Backup / Restore"; application data 1 backs up, any other
 // value restores.
 long BackupRestoreDlgHandler(WINDOW win, EVENT* ev);

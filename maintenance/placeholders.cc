@@ -20,10 +20,6 @@ long PlaceholderDialog(const char* name, WINDOW win, EVENT* ev) {
 
 }  // namespace
 
-void RebuildTablesByCode(int code) { Reached("RebuildTablesByCode " + std::to_string(code)); }
-long RepairDatabasesDlgHandler(WINDOW win, EVENT* ev) {
-  return PlaceholderDialog("RepairDatabasesDlgHandler", win, ev);
-}
 long BackupRestoreDlgHandler(WINDOW win, EVENT* ev) {
   return PlaceholderDialog("BackupRestoreDlgHandler", win, ev);
 }

@@ -57,6 +57,24 @@ for cases in repert second; do
   "$zultool" load cas2 "$dest/cases/$cases" < "${src}2.txt"
 done
 
+# The patient file (PatientCatalogName ..\patient\patient): four tables of
+# one base, each with files of its own; the diagnosis definitions
+# (DiagnoseCatalogName ..\system\diag, 1 to 7) and the personal keynotes.
+for table in patient:da1:id3 consultation:da4:id4 diag:da5:id5 prem:da6:id6; do
+  IFS=: read -r kind data index <<<"$table"
+  src="$here/sample/patient/$kind.txt"
+  [ -f "$src" ] || continue
+  rm -f "$dest/patient/patient.$data" "$dest/patient/patient.$index"
+  "$zultool" load "$kind" "$dest/patient/patient" < "$src"
+done
+for n in 1 2 3 4 5 6 7; do
+  if [ -f "$here/sample/system/diag$n.txt" ]; then load defdiag "$dest/system/diag$n" "$here/sample/system/diag$n.txt"; fi
+done
+if [ -f "$here/sample/data/keynotes/personal.txt" ]; then
+  mkdir -p "$dest/data/keynotes"
+  load keynote "$dest/data/keynotes/personal" "$here/sample/data/keynotes/personal.txt"
+fi
+
 # The user's own log of the sample repertory, for the main road.
 if [ -f "$here/sample/log/SVEL92.txt" ]; then load rlog "$dest/log/SVEL92" "$here/sample/log/SVEL92.txt"; fi
 # A log of all 18 operations over several days and users, for the List menu.

@@ -736,6 +736,11 @@ void xvt_headless_report_progress(const char* line1, const char* line2, int perc
   Current().Progress(line1 != nullptr ? line1 : "", line2 != nullptr ? line2 : "", percent);
 }
 
+void xvt_headless_report_working(const char* line1, const char* line2) {
+  const bool gone = line1 == nullptr && line2 == nullptr;
+  Current().Working(line1 != nullptr ? line1 : "", line2 != nullptr ? line2 : "", gone);
+}
+
 void kit_trace(std::string_view line) { Current().Trace(line); }
 
 BOOLEAN kit_save_window_png(WINDOW win, const char* path) {

@@ -138,6 +138,8 @@ class Backend {
   virtual void ShowHelp(const std::string& file, long topic) = 0;
 
   virtual void Progress(const std::string& line1, const std::string& line2, int percent) = 0;
+  // The "Working ..." note's lines; gone true when the note went.
+  virtual void Working(const std::string& /*line1*/, const std::string& /*line2*/, bool /*gone*/) {}
   virtual void Trace(std::string_view line) = 0;
   virtual bool SavePng(Obj& win, const std::string& path) = 0;
 

@@ -214,6 +214,20 @@ class Headless final : public Backend {
     Print("progress: " + line1 + " | " + line2 + " | " + std::to_string(percent) + " %");
   }
 
+  void Working(const std::string& line1, const std::string& line2, bool gone) override {
+    // A note that went forgets its lines, so the next one prints even
+    // when it shows the same.
+    if (gone) {
+      working_shown_ = false;
+      return;
+    }
+    if (working_shown_ && line1 == working_line1_ && line2 == working_line2_) return;
+    working_shown_ = true;
+    working_line1_ = line1;
+    working_line2_ = line2;
+    Print("working: " + line1 + " | " + line2);
+  }
+
   void Trace(std::string_view line) override { Print(std::string(line)); }
   bool SavePng(Obj&, const std::string&) override { return false; }
   RCT Screen() override { return RCT{0, 0, 768, 1024}; }
@@ -353,6 +367,8 @@ class Headless final : public Backend {
   int closes_ = 0;
   int last_percent_ = -1;
   std::string last_line1_, last_line2_;
+  bool working_shown_ = false;
+  std::string working_line1_, working_line2_;
 };
 
 Headless* Active() { return dynamic_cast<Headless*>(&Current()); }

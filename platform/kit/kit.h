@@ -153,6 +153,7 @@ constexpr unsigned CTL_FLAG_INVISIBLE = 0x10;
 constexpr unsigned CTL_FLAG_DISABLED = 0x20;
 constexpr unsigned CTL_FLAG_READONLY = 0x40;  // edits
 constexpr unsigned CTL_FLAG_PASSWORD = 0x80;
+constexpr unsigned CTL_FLAG_CENTERED = 0x100;  // texts: centred in their place
 
 // Places are in dialog units, as the resource tables give them.
 struct KIT_CONTROL_RES {
@@ -527,6 +528,10 @@ RCT* xvt_scr_get_rect(RCT* rct);
 // The progress window reports what it shows; the headless back-end prints
 // "progress: LINE1 | LINE2 | N %" when the percentage changes.
 void xvt_headless_report_progress(const char* line1, const char* line2, int percent);
+// The "Working ..." note reports its two lines; the headless back-end prints
+// "working: LINE1 | LINE2" when they change. Both null: the note went (the
+// next lines print even when they are the same).
+void xvt_headless_report_working(const char* line1, const char* line2);
 // Writes a line to the run's output (headless: standard output or the test's
 // sink; Qt: standard error).
 void kit_trace(std::string_view line);

@@ -535,4 +535,17 @@ TEST_F(Core, ProgressLinesWhenTheShownPercentChanges) {
                                   "progress: Reading | log.dat | 25 %", "free line"));
 }
 
+TEST_F(Core, WorkingLinesWhenTheyChangeAndAfterTheNoteWent) {
+  Use(kit::Script());
+  xvt_headless_report_working("Velmarine", "Rebuilding a");
+  xvt_headless_report_working("Velmarine", "Rebuilding a");
+  xvt_headless_report_working("Velmarine", "Rebuilding b");
+  xvt_headless_report_working(nullptr, nullptr);
+  xvt_headless_report_working(nullptr, nullptr);
+  xvt_headless_report_working("Velmarine", "Rebuilding b");
+  xvt_headless_report_working("", nullptr);
+  EXPECT_THAT(lines_, ElementsAre("working: Velmarine | Rebuilding a", "working: Velmarine | Rebuilding b",
+                                  "working: Velmarine | Rebuilding b", "working:  | "));
+}
+
 }  // namespace

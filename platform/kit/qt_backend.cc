@@ -702,9 +702,12 @@ class QtBackend final : public Backend {
     QWidget* w = nullptr;
     switch (ctl.ctl_kind) {
       case WC_TEXT:
-      case WC_ICON:
-        w = new QLabel(LabelText(ctl.title), peer.canvas);
+      case WC_ICON: {
+        auto* label = new QLabel(LabelText(ctl.title), peer.canvas);
+        if (ctl.flags & CTL_FLAG_CENTERED) label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        w = label;
         break;
+      }
       case WC_EDIT: {
         auto* edit = new QLineEdit(Q(ctl.title), peer.canvas);
         if (ctl.flags & CTL_FLAG_READONLY) edit->setReadOnly(true);

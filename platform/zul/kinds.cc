@@ -1,5 +1,6 @@
 // The record kinds the library knows by name (zultool finds them here).
 // Every kind of the library has its line.
+#include "own_records.h"
 #include "table.h"
 
 std::vector<const ZulRecordKind*> ZulBuiltinKinds() {
@@ -19,5 +20,11 @@ std::vector<const ZulRecordKind*> ZulBuiltinKinds() {
       &ZulSymptomKind(),
       &ZulCas1Kind(),
       &ZulCas2Kind(),
+      &ZulPatientKind(),
+      &ZulConsultationKind(),
+      &ZulDiagKind(),
+      &ZulPremKind(),
+      &ZulDefDiagKind(),
+      &ZulKeynoteKind(),
   };
 }

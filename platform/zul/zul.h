@@ -270,3 +270,4 @@ bool ZulOutputPathAllowed(std::string_view path, std::span<const std::string> ta
 #include "rlog_records.h"
 #include "repertory_records.h"
 #include "cases_records.h"
+#include "own_records.h"

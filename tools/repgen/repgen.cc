@@ -2,7 +2,8 @@
 //   repgen sample OUTLINE REMED.txt AUTHOR.txt OUTDIR [PAIRED-OUTLINE]
 // (with PAIRED-OUTLINE, the 'S' repertory of a pair, OUTLINE is its 'C'
 // side and its "= rel" lines make the relation table extrspt.txt)
-//   repgen synth [--symptoms N] [--remedy-entries N] [--log-records N] [--seed N] [--notes N] [--run N] OUTDIR
+//   repgen synth [--symptoms N] [--remedy-entries N] [--log-records N] [--seed N] [--notes N]
+//                [--run N] [--links N] [--relations N] [--patients N] OUTDIR
 //   repgen cases [--cases N] [--entries N] [--seed N] OUTDIR
 // (cases1.txt and cases2.txt, the two tables of a cases file; 1,000 cases
 // and 20,000 entries unless told)
@@ -19,7 +20,8 @@ namespace {
 
 const char kUsage[] =
     "usage: repgen sample OUTLINE REMED.txt AUTHOR.txt OUTDIR [PAIRED-OUTLINE]\n"
-    "       repgen synth [--symptoms N] [--remedy-entries N] [--log-records N] [--seed N] [--notes N] [--run N] OUTDIR\n"
+    "       repgen synth [--symptoms N] [--remedy-entries N] [--log-records N] [--seed N] [--notes N]\n"
+    "                    [--run N] [--links N] [--relations N] [--patients N] OUTDIR\n"
     "       repgen cases [--cases N] [--entries N] [--seed N] OUTDIR\n";
 
 bool LoadOutline(const char* path, const std::map<std::string, uint16_t>& remedies,
@@ -73,6 +75,9 @@ int Synth(int argc, char** argv) {
     else if (opt == "--seed" && v <= 0xFFFFFFFFu) o.Seed = static_cast<uint32_t>(v);
     else if (opt == "--notes" && v <= 0xFFFFFFFFu) o.Notes = static_cast<uint32_t>(v);
     else if (opt == "--run" && v >= 1 && v <= 65536) o.Run = static_cast<uint32_t>(v);
+    else if (opt == "--links" && v <= 0xFFFFFFFFu) o.Links = static_cast<uint32_t>(v);
+    else if (opt == "--relations" && v <= 0xFFFFFFFFu) o.Relations = static_cast<uint32_t>(v);
+    else if (opt == "--patients" && v <= 0x3FFFFFFFu) o.Patients = static_cast<uint32_t>(v);
     else {
       std::cerr << kUsage;
       return 2;

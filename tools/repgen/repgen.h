@@ -113,11 +113,20 @@ struct SynthOptions {
   // positions 0 to Run - 1, then number 2, and so on (1: every symptom at
   // position 0 of its own number).
   uint32_t Run = 1;
+  // With any, link.txt: one multimedia link on every so many symptoms.
+  uint32_t Links = 0;
+  // With any, extrspt.txt: relations between two random symptoms of the
+  // repertory itself, in both directions.
+  uint32_t Relations = 0;
+  // With any, the patient file's patient, consultation, diag and prem .txt:
+  // three consultations a patient, a diagnosis and a remedy each.
+  uint32_t Patients = 0;
 };
 // A synthetic repertory: symptom, extract, word1, word2, remed, author and
-// rlog .txt in dir (and note.txt with notes), the same for the same
-// options; the notes draw on a generator of their own, so the other tables
-// do not depend on their count.
+// rlog .txt in dir (and note.txt with notes, and the links, relations and
+// patient file when asked for), the same for the same options; the notes,
+// links, relations and patients draw on generators of their own, so the
+// other tables do not depend on their counts.
 bool WriteSynthetic(const SynthOptions& options, const std::string& dir, std::string& error);
 
 struct CasesOptions {

@@ -440,6 +440,35 @@ TEST(Synthetic, NotesLeaveTheOtherTablesAsTheyWereAndSomeRepeat) {
   EXPECT_EQ(Zultool("check note " + base), 0);
 }
 
+TEST(Synthetic, LinksRelationsAndPatientsLeaveTheOtherTablesAsTheyWereAndLoad) {
+  TempDir dir;
+  const fs::path without = dir.path / "without", with = dir.path / "with";
+  for (const fs::path& p : {without, with}) fs::create_directory(p);
+  SynthOptions o{500, 5000, 60, 7};
+  std::string error;
+  ASSERT_TRUE(WriteSynthetic(o, without, error)) << error;
+  for (const char* f : {"link", "extrspt", "patient", "consultation", "diag", "prem"})
+    EXPECT_FALSE(fs::exists(without / (std::string(f) + ".txt"))) << f;
+  o.Links = 50;
+  o.Relations = 200;
+  o.Patients = 20;
+  ASSERT_TRUE(WriteSynthetic(o, with, error)) << error;
+  for (const char* f : {"symptom", "extract", "word1", "word2", "view", "remed", "author", "rlog"})
+    EXPECT_EQ(ReadAll(without / (std::string(f) + ".txt")), ReadAll(with / (std::string(f) + ".txt"))) << f;
+  EXPECT_EQ(Lines(with / "link.txt").size(), 50u);
+  EXPECT_EQ(Lines(with / "patient.txt").size(), 20u);
+  for (const char* f : {"consultation", "diag", "prem"}) EXPECT_EQ(Lines(with / (std::string(f) + ".txt")).size(), 60u) << f;
+  EXPECT_FALSE(Lines(with / "extrspt.txt").empty());
+  const std::pair<const char*, const char*> tables[] = {{"link", "link"},       {"exsp", "extrspt"},
+                                                        {"patient", "patient"}, {"consultation", "consultation"},
+                                                        {"diag", "diag"},       {"prem", "prem"}};
+  for (const auto& [kind, name] : tables) {
+    const std::string base = (with / name).string();
+    EXPECT_EQ(Zultool(std::string("load ") + kind + " " + base + " < " + base + ".txt"), 0) << name;
+    EXPECT_EQ(Zultool(std::string("check ") + kind + " " + base), 0) << name;
+  }
+}
+
 TEST(SyntheticCases, HeadersCountTheirEntriesAndBothTablesLoad) {
   TempDir a, b;
   const CasesOptions o{50, 400, 3};

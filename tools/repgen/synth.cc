@@ -9,6 +9,7 @@
 #include <string>
 
 #include "repgen.h"
+#include "own_records.h"
 #include "rlog_records.h"
 #include "table.h"
 
@@ -75,6 +76,86 @@ bool WriteSyntheticNotes(const SynthOptions& o, GenRepertory& rep, unsigned voca
   }
   WriteNotes(rep, f);
   return static_cast<bool>(f);
+}
+
+// Every so many symptoms one picture link, at evenly spread numbers.
+bool WriteSyntheticLinks(const SynthOptions& o, GenRepertory& rep, const std::string& dir, std::string& error) {
+  const uint32_t links = std::min<uint32_t>(o.Links, static_cast<uint32_t>(rep.Symptoms.size()));
+  const uint64_t step = links == 0 ? 1 : rep.Symptoms.size() / links;
+  for (uint32_t i = 0; i < links; ++i) {
+    const GenSymptom& s = rep.Symptoms[i * step];
+    rep.Links.push_back(
+        GenLink{s.Number, 3, "Synthetic picture " + std::to_string(i + 1), "syn" + std::to_string(i + 1) + ".bmp"});
+  }
+  std::ofstream f(dir + "/link.txt", std::ios::binary);
+  if (!f) {
+    error = dir + "/link.txt: cannot be written";
+    return false;
+  }
+  WriteLinks(rep, f);
+  return static_cast<bool>(f);
+}
+
+// Relations between two random symptoms of the repertory itself, by the
+// first-language path of the related one (the first symptom of a path
+// that several share).
+bool WriteSyntheticRelations(const SynthOptions& o, GenRepertory& rep, const std::string& dir, std::string& error) {
+  std::mt19937 rng(o.Seed ^ 0x52454C53u);
+  const auto last = static_cast<unsigned>(rep.Symptoms.size() - 1);
+  auto pick = [&rng, last] { return std::uniform_int_distribution<unsigned>(0, last)(rng); };
+  for (uint32_t i = 0; i < o.Relations && last > 0; ++i) {
+    const unsigned a = pick(), b = pick();
+    if (a == b) continue;
+    rep.Symptoms[a].Related.push_back(DisplayPath(rep.Symptoms, b, 1));
+  }
+  std::ofstream f(dir + "/extrspt.txt", std::ios::binary);
+  if (!f) {
+    error = dir + "/extrspt.txt: cannot be written";
+    return false;
+  }
+  return WriteRelations(rep, rep, f, error) && static_cast<bool>(f);
+}
+
+// The patient file: its four tables in our own layout's text form.
+bool WriteSyntheticPatients(const SynthOptions& o, unsigned vocabulary, const std::string& dir, std::string& error) {
+  std::mt19937 rng(o.Seed ^ 0x50415449u);
+  auto pick = [&rng](unsigned lo, unsigned hi) { return std::uniform_int_distribution<unsigned>(lo, hi)(rng); };
+  constexpr unsigned kConsultations = 3;
+  std::ofstream files[4];
+  const char* names[4] = {"patient", "consultation", "diag", "prem"};
+  for (int t = 0; t < 4; ++t) {
+    files[t].open(dir + "/" + names[t] + ".txt", std::ios::binary);
+    if (!files[t]) {
+      error = dir + "/" + names[t] + ".txt: cannot be written";
+      return false;
+    }
+  }
+  OwnRecord r;
+  std::string line;
+  auto put = [&](std::ofstream& f, uint32_t id, uint32_t owner, const std::string& text) {
+    ZulClearOwn(&r);
+    r.Id = id;
+    r.Owner = owner;
+    std::snprintf(r.Text, sizeof r.Text, "%s", text.c_str());
+    ZulOwnToLine(r, line);
+    f << line << '\n';
+  };
+  for (uint32_t p = 1; p <= o.Patients; ++p) {
+    put(files[0], p, 0, "Patient " + MakeWord(pick(0, vocabulary - 1), false) + " " + std::to_string(p));
+    for (unsigned c = 0; c < kConsultations; ++c) {
+      const uint32_t consultation = (p - 1) * kConsultations + c + 1;
+      put(files[1], consultation, p, "Consultation " + std::to_string(c + 1) + ": " + MakeWord(pick(0, vocabulary - 1), false));
+      put(files[2], consultation, consultation, "Diagnosis " + MakeWord(pick(0, vocabulary - 1), false));
+      put(files[3], consultation, consultation, RemedyAbbrev(pick(1, kRemedies)) + " " + std::to_string(pick(1, 4) * 6) + "C");
+    }
+  }
+  for (const std::ofstream& f : files) {
+    if (!f) {
+      error = dir + ": the patient file cannot be written";
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -232,5 +313,8 @@ bool WriteSynthetic(const SynthOptions& o, const std::string& dir, std::string& 
     f << line << '\n';
   }
   f.close();
+  if (o.Links > 0 && !WriteSyntheticLinks(o, rep, dir, error)) return false;
+  if (o.Relations > 0 && !WriteSyntheticRelations(o, rep, dir, error)) return false;
+  if (o.Patients > 0 && !WriteSyntheticPatients(o, vocabulary, dir, error)) return false;
   return o.Notes == 0 || WriteSyntheticNotes(o, rep, vocabulary, dir, error);
 }
