@@ -12,6 +12,7 @@
 #include "app.h"
 #include "busy.h"
 #include "catalog_choice.h"
+#include "maintenance.h"
 #include "menu.h"
 #include "messages_test_util.h"
 #include "output_lines_test_util.h"
@@ -68,12 +69,9 @@ class MenuTest : public MessageTableTest, protected OutputLines {
     RunOptionsRegisterResources();
     UpdateCommandsRegisterResources();
     CustomLogRegisterResources();
+    BackupRegisterResources();
     // Stand-ins of the dialogs and window that other features bring.
     RepairDatabasesRegisterResources();
-    for (int id : {kBackupRestoreDlg}) {
-      xvt_res_register_dialog({id, W_DIALOG, "Stub", 10, 10, 100, 40, 0,
-                               {{1, WC_BUTTON, "OK", 5, 5, 40, 12, CTL_FLAG_DEFAULT}}});
-    }
     xvt_res_register_window({kFileLocalizationWin, W_DOC, "Stub", 10, 10, 100, 40, 0,
                              {{1, WC_BUTTON, "OK", 5, 5, 40, 12}}});
     UseMessages({{23, 1, "The dialog cannot be opened."},
@@ -188,8 +186,8 @@ const std::vector<DispatchCase>& Cases() {
       {kItemListCustom, ChooseLogThenClose(kCustomLogDlg), "dialog 106: Create a custom log file"},
       // The statistics run in the progress window.
       {kItemLogStatistics, ChooseLogThenClose(0), "dialog 213: Progress"},
-      {kItemBackup, Close(kBackupRestoreDlg), "placeholder: BackupRestoreDlgHandler 1"},
-      {kItemRestore, Close(kBackupRestoreDlg), "placeholder: BackupRestoreDlgHandler 2"},
+      {kItemBackup, Close(kBackupRestoreDlg), "dialog 112: "},
+      {kItemRestore, Close(kBackupRestoreDlg), "dialog 112: "},
   };
   return cases;
 }

@@ -64,6 +64,7 @@ int ProgramMain(int argc, char** argv) {
   UpdateCommandsRegisterResources();
   CustomLogRegisterResources();
   RepairDatabasesRegisterResources();
+  BackupRegisterResources();
 
   XVT_CONFIG config;
   config.menu_bar_ID = KIT_TASK_MENUBAR;

@@ -64,8 +64,8 @@ void AskRunComment() {
   }
 }
 
-void BackupCurrentRepertory() {
-  if (TakeBackup != nullptr) TakeBackup(CurrentCatalog.Repertory.Folder, CurrentCatalog.CatalogAbbrev);
+bool BackupCurrentRepertory() {
+  return TakeBackup == nullptr || TakeBackup(CurrentCatalog.Repertory.Folder, CurrentCatalog.CatalogAbbrev);
 }
 
 // The run as the progress window's task; the window is gone afterwards,
@@ -95,20 +95,20 @@ bool AskRecordRange() {
 
 void UpdateFromOwnRlog() {
   RunComment[0] = '\0';
-  BackupCurrentRepertory();
+  if (!BackupCurrentRepertory()) return;
   RunInProgress(RlogRunTask);
 }
 
 void UpdateFromOtherRlog() {
   AskRunComment();
   if (!AskRecordRange()) return;
-  BackupCurrentRepertory();
+  if (!BackupCurrentRepertory()) return;
   RunInProgress(RlogRunTask);
 }
 
 void UpdateFromTextLog() {
   AskRunComment();
-  BackupCurrentRepertory();
+  if (!BackupCurrentRepertory()) return;
   RunInProgress(TextLogRunTask);
 }
 
@@ -134,7 +134,11 @@ void StartRepertoryUpdate(uint16_t number, int batch) {
   RunLastRecord = kWholeLogLast;
   RunComment[0] = '\0';
   BatchRun = batch;
-  BackupCurrentRepertory();
+  if (!BackupCurrentRepertory()) {
+    // An unattended job still ends.
+    if (batch) ExitApplication();
+    return;
+  }
   RunInProgress(RlogRunTask);
 }
 

@@ -68,9 +68,10 @@ extern char UserAuthorsLog[260];
 void ApplyTextLogFile();
 
 // The backup a starter takes before its run (of the repertory's folder, for
-// that abbreviation), handed over at start-up by the program; unset, the
-// runs go on as with both backup options off.
-using PreUpdateBackup = void (*)(const char* folder, const char* abbrev);
+// that abbreviation), handed over at start-up by the program; it answers
+// whether the run may go on, and the starter stops when it may not. Unset,
+// the runs go on as with both backup options off.
+using PreUpdateBackup = bool (*)(const char* folder, const char* abbrev);
 void UpdateCommandsSetBackup(PreUpdateBackup backup);
 
 // Fills the transfer dialog's repertory field (TransferDlgField) with a

@@ -53,6 +53,10 @@ void RepairDatabasesRegisterResources();
 // Dialog 112 "Backup / Restore"; application data 1 backs up, any other
 // value restores.
 long BackupRestoreDlgHandler(WINDOW win, EVENT* ev);
+// Registers dialog 112 with the toolkit (once, at start-up).
+void BackupRegisterResources();
 // The backup of a repertory's folder before an update run; does nothing
-// while both backup options are off.
-void BackupBeforeUpdate(const char* folder, const char* abbrev);
+// while both backup options are off. Answers whether the run may go on: not
+// after a cancelled wait, nor after a failed backup the user would not run
+// without.
+bool BackupBeforeUpdate(const char* folder, const char* abbrev);

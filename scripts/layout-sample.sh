@@ -94,5 +94,7 @@ if [ -d "$here/tools/standins" ]; then
 fi
 # The cases repair's batch program is a program of ours.
 [ -x "$build/tools/caserep8/caserep8" ] && cp "$build/tools/caserep8/caserep8" "$dest/kalvane/caserep8.bat"
+# So is the backup program that carries out the copy list.
+[ -x "$build/tools/backupapp/backupapp" ] && cp "$build/tools/backupapp/backupapp" "$dest/kalvane/backup/setup.exe"
 [ -d "$here/sample/images" ] && cp -r "$here/sample/images/." "$dest/images/"
 exit 0

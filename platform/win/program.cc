@@ -4,21 +4,23 @@
 // A started program is not waited for. It is started through an
 // intermediate child that ends at once, so it is never our child and
 // leaves no zombie, and no SIGCHLD handler is needed. When the caller wants
-// the program handed back, the intermediate child opens a pidfd of it (its
-// own child, so the number cannot name another process yet) and passes it
-// up over a socket before it ends.
+// the program handed back, the intermediate child first starts a watcher
+// in a session of its own: the watcher is the program's parent, reaps it
+// and sends its exit status up a pipe whose read end the caller holds. The
+// pipe turns readable when the program ends, and its status is what
+// GetExitCodeProcess answers; a watcher that was killed closes the pipe
+// without a status.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +39,8 @@ constexpr uint32_t kPathNotFound = 3;
 constexpr uint32_t kAccessDenied = 5;
 constexpr uint32_t kBadFormat = 11;
 constexpr uint32_t kNoAssociation = 31;
+// The status of a program whose watcher ended without telling it.
+constexpr uint32_t kUnknownStatus = 1;
 
 std::mutex observerLock;
 std::function<void(const std::string&)> observer;
@@ -116,92 +120,82 @@ void ReportAndExit(int fd, int error) {
   _exit(127);
 }
 
-// Sends fd over socket; async-signal-safe.
-bool SendFd(int socket, int fd) {
-  char byte = 0;
-  iovec io{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr msg{};
-  msg.msg_iov = &io;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
-  cmsghdr* c = CMSG_FIRSTHDR(&msg);
-  c->cmsg_level = SOL_SOCKET;
-  c->cmsg_type = SCM_RIGHTS;
-  c->cmsg_len = CMSG_LEN(sizeof(int));
-  memcpy(CMSG_DATA(c), &fd, sizeof fd);
-  ssize_t n;
-  while ((n = sendmsg(socket, &msg, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+// The watcher's end: waits for the program and sends its status on fd,
+// then ends. Async-signal-safe.
+[[noreturn]] void WatchAndExit(pid_t program, int fd) {
+  int status;
+  pid_t rc;
+  while ((rc = waitpid(program, &status, 0)) < 0 && errno == EINTR) {
   }
-  return n == 1;
-}
-
-// The fd sent over socket, or -1.
-int ReceiveFd(int socket) {
-  char byte;
-  iovec io{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr msg{};
-  msg.msg_iov = &io;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
-  ssize_t n;
-  while ((n = recvmsg(socket, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
-  }
-  if (n != 1) return -1;
-  cmsghdr* c = CMSG_FIRSTHDR(&msg);
-  if (!c || c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len != CMSG_LEN(sizeof(int))) {
-    return -1;
-  }
-  int fd;
-  memcpy(&fd, CMSG_DATA(c), sizeof fd);
-  return fd;
+  uint32_t code = kUnknownStatus;
+  if (rc == program && WIFEXITED(status)) code = static_cast<uint32_t>(WEXITSTATUS(status));
+  if (rc == program && WIFSIGNALED(status)) code = 128u + static_cast<uint32_t>(WTERMSIG(status));
+  [[maybe_unused]] const ssize_t n = write(fd, &code, sizeof code);
+  _exit(0);
 }
 
 // Starts program with args (args[0] as its name) in folder ("" for ours).
 // Answers 0 once the program runs, or the errno of the failed start. With
-// pidfd, *pidfd is the program's pidfd on success (else -1).
+// statusFd, *statusFd is the read end of the watcher's pipe on success
+// (else -1).
 int Start(const std::string& program, const std::vector<std::string>& args,
-          const std::string& folder, int* pidfd = nullptr) {
+          const std::string& folder, int* statusFd = nullptr) {
   // Everything the children use is made before the fork: between fork and
   // exec only async-signal-safe calls are allowed.
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  if (pidfd) *pidfd = -1;
+  if (statusFd) *statusFd = -1;
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
-  int handOver[2] = {-1, -1};
-  if (pidfd && socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, handOver) != 0) {
+  int status[2] = {-1, -1};
+  if (statusFd && pipe2(status, O_CLOEXEC) != 0) {
     const int error = errno;
     close(report[0]);
     close(report[1]);
     return error;
   }
+  const auto closeStatus = [&] {
+    if (status[0] >= 0) close(status[0]);
+    if (status[1] >= 0) close(status[1]);
+  };
 
   const pid_t middle = fork();
   if (middle < 0) {
     const int error = errno;
     close(report[0]);
     close(report[1]);
-    if (pidfd) {
-      close(handOver[0]);
-      close(handOver[1]);
-    }
+    closeStatus();
     return error;
   }
   if (middle == 0) {
+    if (statusFd) {
+      const pid_t watcher = fork();
+      if (watcher < 0) ReportAndExit(report[1], errno);
+      if (watcher > 0) _exit(0);
+      // No terminal's signal reaches the watcher and no handler of ours runs
+      // in it; SIGCHLD must not be ignored, or its child could not be reaped.
+      setsid();
+      sigset_t all;
+      sigfillset(&all);
+      sigprocmask(SIG_SETMASK, &all, nullptr);
+      struct sigaction byDefault {};
+      byDefault.sa_handler = SIG_DFL;
+      sigaction(SIGCHLD, &byDefault, nullptr);
+    }
     const pid_t program_pid = fork();
     if (program_pid < 0) ReportAndExit(report[1], errno);
     if (program_pid > 0) {
-      if (pidfd) {
-        // A program the caller could not follow is not left running.
-        const int fd = static_cast<int>(syscall(SYS_pidfd_open, program_pid, 0));
-        if (fd < 0 || !SendFd(handOver[1], fd)) kill(program_pid, SIGKILL);
+      if (!statusFd) _exit(0);
+      // The watcher keeps only its end of the pipe: the report must reach
+      // its end when the program starts, and our files must not stay open.
+      if (status[1] == 3 || dup3(status[1], 3, O_CLOEXEC) == 3) {
+        close_range(0, 2, 0);
+        close_range(4, ~0u, 0);
+        WatchAndExit(program_pid, 3);
       }
-      _exit(0);
+      close(report[1]);
+      WatchAndExit(program_pid, status[1]);
     }
     setsid();  // the program lives on its own, as a started Windows program does
     sigset_t none;
@@ -222,14 +216,12 @@ int Start(const std::string& program, const std::vector<std::string>& args,
     ReportAndExit(keep, errno);
   }
   close(report[1]);
-  int status;
-  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  if (statusFd) {
+    close(status[1]);
+    status[1] = -1;
   }
-  int received = -1;
-  if (pidfd) {
-    close(handOver[1]);
-    received = ReceiveFd(handOver[0]);
-    close(handOver[0]);
+  int childStatus;
+  while (waitpid(middle, &childStatus, 0) < 0 && errno == EINTR) {
   }
   int error = 0;
   ssize_t n;
@@ -237,14 +229,12 @@ int Start(const std::string& program, const std::vector<std::string>& args,
   }
   close(report[0]);
   if (n != static_cast<ssize_t>(sizeof error)) error = 0;
-  // A start whose pidfd did not come is a start the caller cannot follow.
-  if (pidfd && error == 0 && received < 0) error = EAGAIN;
-  if (error != 0 && received >= 0) {
-    close(received);
-    received = -1;
+  if (error != 0) {
+    closeStatus();
+    return error;
   }
-  if (pidfd) *pidfd = received;
-  return error;
+  if (statusFd) *statusFd = status[0];
+  return 0;
 }
 
 }  // namespace
@@ -308,24 +298,45 @@ WinStartedProgram::~WinStartedProgram() {
   if (fd_ >= 0) close(fd_);
 }
 
-WinStartedProgram::WinStartedProgram(WinStartedProgram&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+WinStartedProgram::WinStartedProgram(WinStartedProgram&& other) noexcept
+    : fd_(other.fd_), status_(other.status_) {
+  other.fd_ = -1;
+  other.status_.reset();
+}
 
 WinStartedProgram& WinStartedProgram::operator=(WinStartedProgram&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) close(fd_);
     fd_ = other.fd_;
+    status_ = other.status_;
     other.fd_ = -1;
+    other.status_.reset();
   }
   return *this;
 }
 
-bool WinStartedProgram::StillRunning() const {
-  if (fd_ < 0) return false;
+void WinStartedProgram::Poll() const {
+  if (fd_ < 0 || status_) return;
   pollfd p{fd_, POLLIN, 0};
   int rc;
   while ((rc = poll(&p, 1, 0)) < 0 && errno == EINTR) {
   }
-  return rc == 0;
+  if (rc <= 0) return;
+  uint32_t code = 0;
+  ssize_t n;
+  while ((n = read(fd_, &code, sizeof code)) < 0 && errno == EINTR) {
+  }
+  status_ = n == static_cast<ssize_t>(sizeof code) ? code : kUnknownStatus;
+}
+
+bool WinStartedProgram::StillRunning() const {
+  Poll();
+  return fd_ >= 0 && !status_;
+}
+
+std::optional<uint32_t> WinStartedProgram::ExitStatus() const {
+  Poll();
+  return status_;
 }
 
 intptr_t ShellExecuteA(void* owner, const char* verb, const char* file, const char* parameters,
@@ -337,7 +348,7 @@ intptr_t ShellExecuteProgramA(void* /*owner*/, const char* /*verb*/, const char*
                               const char* parameters, const char* folder, int /*show*/,
                               WinStartedProgram* started) {
   if (started) *started = WinStartedProgram{};
-  int* pidfd = started ? &started->fd_ : nullptr;
+  int* statusFd = started ? &started->fd_ : nullptr;
   if (file == nullptr || *file == '\0') return kFileNotFound;
   const std::string name = file;
   const std::string params = parameters ? parameters : "";
@@ -368,7 +379,7 @@ intptr_t ShellExecuteProgramA(void* /*owner*/, const char* /*verb*/, const char*
   if (IsExecutableFile(*target)) {
     std::vector<std::string> args{name};
     for (std::string& arg : WinSplitCommandLine(params)) args.push_back(std::move(arg));
-    const int error = Start(*target, args, workFolder, pidfd);
+    const int error = Start(*target, args, workFolder, statusFd);
     if (error == 0) return kStarted;
     // Documents on some mounted file systems carry the execute bit too:
     // what the system cannot run as a program is opened as a document.
@@ -377,6 +388,53 @@ intptr_t ShellExecuteProgramA(void* /*owner*/, const char* /*verb*/, const char*
   // A document: the desktop's opener chooses the program.
   const auto opener = FindIn(PathFolders(), "xdg-open");
   if (!opener) return kNoAssociation;
-  const int error = Start(*opener, {"xdg-open", *target}, workFolder, pidfd);
+  const int error = Start(*opener, {"xdg-open", *target}, workFolder, statusFd);
   return error == 0 ? kStarted : CodeOf(error);
+}
+
+// ---- the Windows way: a process handle ------------------------------------
+
+namespace {
+
+// The open handles, so that a handle not open is refused rather than used.
+std::mutex handleLock;
+std::map<HANDLE, std::unique_ptr<WinStartedProgram>> handles;
+
+}  // namespace
+
+int ShellExecuteExA(SHELLEXECUTEINFOA* info) {
+  if (info == nullptr || info->cbSize != sizeof *info) return 0;
+  info->hProcess = nullptr;
+  const bool keep = (info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
+  auto started = std::make_unique<WinStartedProgram>();
+  info->hInstApp = ShellExecuteProgramA(info->hwnd, info->lpVerb, info->lpFile, info->lpParameters,
+                                        info->lpDirectory, info->nShow, keep ? started.get() : nullptr);
+  if (info->hInstApp <= 32) return 0;
+  if (keep && started->Held()) {
+    HANDLE handle = started.get();
+    std::lock_guard lock(handleLock);
+    handles.emplace(handle, std::move(started));
+    info->hProcess = handle;
+  }
+  return 1;
+}
+
+int GetExitCodeProcess(HANDLE process, uint32_t* exitCode) {
+  std::lock_guard lock(handleLock);
+  const auto found = handles.find(process);
+  if (found == handles.end() || exitCode == nullptr) return 0;
+  *exitCode = found->second->ExitStatus().value_or(STILL_ACTIVE);
+  return 1;
+}
+
+int CloseHandle(HANDLE handle) {
+  std::unique_ptr<WinStartedProgram> program;
+  {
+    std::lock_guard lock(handleLock);
+    const auto found = handles.find(handle);
+    if (found == handles.end()) return 0;
+    program = std::move(found->second);
+    handles.erase(found);
+  }
+  return 1;
 }

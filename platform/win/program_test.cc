@@ -202,4 +202,173 @@ TEST_F(ProgramTest, ShellExecuteProgramHandsBackTheStartedProgram) {
   ExpectNoChildLeft();
 }
 
+// ShellExecuteExA with SEE_MASK_NOCLOSEPROCESS, GetExitCodeProcess and
+// CloseHandle, as the backup's wait uses them. The program writes its
+// folder and arguments ("STATUS [hold]") into a marker, with "hold" waits
+// for a line on the fifo "go", writes "ran on" into a second marker and
+// exits with STATUS.
+class ProcessHandleTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ASSERT_EQ(mkfifo((tree / "go").c_str(), 0600), 0);
+    tree.Write("prog/backup/run.exe",
+               "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" + tree / "marker.part" +
+                   "'\nmv '" + tree / "marker.part' '" + tree / "marker" + "'\n" +
+                   "if [ \"$2\" = hold ]; then read line < '" + tree / "go" + "'; fi\n" +
+                   "echo 'ran on' > '" + tree / "after.part" + "'\nmv '" + tree / "after.part' '" + tree / "after" +
+                   "'\n[ \"$1\" = killed ] && kill -9 $$\nexit \"$1\"\n",
+               std::filesystem::perms::owner_all);
+  }
+  void Release() {
+    std::FILE* go = std::fopen((tree / "go").c_str(), "w");  // opens once the program reads
+    ASSERT_NE(go, nullptr);
+    std::fputs("go\n", go);
+    std::fclose(go);
+  }
+  static uint32_t WaitForEnd(HANDLE process) {
+    uint32_t code = STILL_ACTIVE;
+    while (GetExitCodeProcess(process, &code) && code == STILL_ACTIVE) sched_yield();  // its end is the event
+    return code;
+  }
+};
+
+TEST_F(ProcessHandleTest, StartsAndFollowsTheProgram) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* parameters;
+    const char* folder;  // under the tree; null: none
+    uint32_t mask;
+    int show;
+    bool hold;          // still active until released
+    bool closeRunning;  // CloseHandle while it runs
+    intptr_t instApp;   // 33 for any success
+    const char* ranIn;  // the program's folder under the tree; null: not started
+    uint32_t status;
+  } cases[] = {
+      {"started, ended with its status", "backup\\run.exe", "7", nullptr, SEE_MASK_NOCLOSEPROCESS,
+       SW_SHOWNORMAL, false, false, 33, "prog", 7},
+      {"still active while it runs", "backup\\RUN.EXE", "0 hold", nullptr, SEE_MASK_NOCLOSEPROCESS,
+       SW_SHOWMINIMIZED, true, false, 33, "prog", 0},
+      {"ended by a signal", "backup\\run.exe", "killed hold", nullptr, SEE_MASK_NOCLOSEPROCESS, SW_SHOWNORMAL,
+       true, false, 33, "prog", 128 + 9},
+      {"closed while it runs, runs on", "backup\\run.exe", "3 hold", nullptr, SEE_MASK_NOCLOSEPROCESS,
+       SW_SHOWNORMAL, true, true, 33, "prog", 0},
+      {"without the mask, no handle", "backup\\run.exe", "0", nullptr, 0, SW_SHOWNORMAL, false, false, 33,
+       "prog", 0},
+      {"the working folder, in any case", "BACKUP\\run.exe", "5", "PROG\\Backup", SEE_MASK_NOCLOSEPROCESS,
+       SW_SHOWNORMAL, false, false, 33, "prog/backup", 5},
+      {"relative to the working folder", "run.exe", "0", "prog\\backup", SEE_MASK_NOCLOSEPROCESS, SW_HIDE,
+       false, false, 33, "prog/backup", 0},
+      {"shown maximized", "backup\\run.exe", "0", nullptr, SEE_MASK_NOCLOSEPROCESS, SW_SHOWMAXIMIZED, false,
+       false, 33, "prog", 0},
+      {"a program that does not exist", "backup\\none.exe", "0", nullptr, SEE_MASK_NOCLOSEPROCESS,
+       SW_SHOWNORMAL, false, false, 2, nullptr, 0},
+      {"a working folder that does not exist", "backup\\run.exe", "0", "nofolder", SEE_MASK_NOCLOSEPROCESS,
+       SW_SHOWNORMAL, false, false, 3, nullptr, 0},
+  };
+  CurrentFolder here(tree / "prog");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(tree / "marker");
+    std::filesystem::remove(tree / "after");
+    const std::string folder = c.folder ? tree.root() + "\\" + c.folder : "";
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = c.mask;
+    info.lpVerb = "open";
+    info.lpFile = c.file;
+    info.lpParameters = c.parameters;
+    info.lpDirectory = c.folder ? folder.c_str() : nullptr;
+    info.nShow = c.show;
+    info.hProcess = &info;  // overwritten in every case
+    const int ok = ShellExecuteExA(&info);
+    if (!c.ranIn) {
+      EXPECT_EQ(ok, 0);
+      EXPECT_EQ(info.hInstApp, c.instApp);
+      // The answer ShellExecuteA gives for the same start.
+      EXPECT_EQ(info.hInstApp, ShellExecuteA(nullptr, "open", c.file, c.parameters, info.lpDirectory, c.show));
+      EXPECT_EQ(info.hProcess, nullptr);
+      continue;
+    }
+    ASSERT_NE(ok, 0);
+    EXPECT_GT(info.hInstApp, 32);
+    const bool handed = (c.mask & SEE_MASK_NOCLOSEPROCESS) != 0;
+    EXPECT_EQ(info.hProcess != nullptr, handed);
+    std::string expected = tree / c.ranIn + "\n";
+    for (const std::string& arg : WinSplitCommandLine(c.parameters)) expected += arg + "\n";
+    EXPECT_EQ(WaitForFile(tree / "marker"), expected);
+    uint32_t code = 0;
+    if (c.hold) {
+      ASSERT_NE(GetExitCodeProcess(info.hProcess, &code), 0);
+      EXPECT_EQ(code, STILL_ACTIVE);  // it waits for our line
+    }
+    if (c.closeRunning) {
+      EXPECT_NE(CloseHandle(info.hProcess), 0);
+      EXPECT_EQ(GetExitCodeProcess(info.hProcess, &code), 0);
+    }
+    if (c.hold) Release();
+    EXPECT_EQ(WaitForFile(tree / "after"), "ran on\n");
+    if (handed && !c.closeRunning) {
+      EXPECT_EQ(WaitForEnd(info.hProcess), c.status);
+      // The status stays readable until the handle goes.
+      ASSERT_NE(GetExitCodeProcess(info.hProcess, &code), 0);
+      EXPECT_EQ(code, c.status);
+      EXPECT_NE(CloseHandle(info.hProcess), 0);
+    }
+  }
+  ExpectNoChildLeft();
+}
+
+// Files we hold open (a table, its lock) stay ours: neither the program nor
+// the watcher that waits for it keeps them, so a pipe we close reads its
+// end at once while the program still runs.
+TEST_F(ProcessHandleTest, NeitherTheProgramNorItsWatcherKeepsOurFiles) {
+  CurrentFolder here(tree / "prog");
+  int ours[2];
+  ASSERT_EQ(pipe(ours), 0);  // inherited across exec, unlike our own descriptors
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = "backup\\run.exe";
+  info.lpParameters = "0 hold";
+  ASSERT_NE(ShellExecuteExA(&info), 0);
+  EXPECT_EQ(WaitForFile(tree / "marker"), tree / "prog\n0\nhold\n");
+  close(ours[1]);
+  char byte;
+  EXPECT_EQ(read(ours[0], &byte, 1), 0);  // would wait for the program if either held it
+  close(ours[0]);
+  uint32_t code = 0;
+  ASSERT_NE(GetExitCodeProcess(info.hProcess, &code), 0);
+  EXPECT_EQ(code, STILL_ACTIVE);
+  Release();
+  EXPECT_EQ(WaitForEnd(info.hProcess), 0u);
+  EXPECT_NE(CloseHandle(info.hProcess), 0);
+}
+
+TEST_F(ProcessHandleTest, RefusesWhatIsNotAnOpenHandle) {
+  CurrentFolder here(tree / "prog");
+  uint32_t code = 0;
+  EXPECT_EQ(GetExitCodeProcess(nullptr, &code), 0);
+  EXPECT_EQ(CloseHandle(nullptr), 0);
+
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info - 1;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = "backup\\run.exe";
+  info.lpParameters = "0";
+  EXPECT_EQ(ShellExecuteExA(&info), 0);  // a wrong size starts nothing
+  EXPECT_EQ(info.hInstApp, 0);
+  EXPECT_EQ(ShellExecuteExA(nullptr), 0);
+  EXPECT_TRUE(seen.empty());
+
+  info.cbSize = sizeof info;
+  ASSERT_NE(ShellExecuteExA(&info), 0);
+  EXPECT_EQ(WaitForEnd(info.hProcess), 0u);
+  EXPECT_NE(CloseHandle(info.hProcess), 0);
+  EXPECT_EQ(CloseHandle(info.hProcess), 0);  // closed already
+  EXPECT_EQ(GetExitCodeProcess(info.hProcess, &code), 0);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,11 +100,19 @@ class WinStartedProgram {
   // True while the program runs; false once it has ended, and when none is
   // held.
   bool StillRunning() const;
+  // The program's exit status once it has ended (128 + the signal's number
+  // when a signal ended it); nothing while it runs or when none is held.
+  std::optional<uint32_t> ExitStatus() const;
 
  private:
   friend intptr_t ShellExecuteProgramA(void*, const char*, const char*, const char*, const char*, int,
                                        WinStartedProgram*);
-  int fd_ = -1;  // a pidfd: readable once the program has ended
+  // Reads the status once the watcher has sent it.
+  void Poll() const;
+  // The read end of the pipe on which the program's watcher, its parent,
+  // sends its status when it ends.
+  int fd_ = -1;
+  mutable std::optional<uint32_t> status_;
 };
 
 // ShellExecuteA, handing back the started program: on success (above 32)
@@ -111,6 +120,37 @@ class WinStartedProgram {
 // none. The repair's wait for the batch program's marker uses it.
 intptr_t ShellExecuteProgramA(void* owner, const char* verb, const char* file, const char* parameters,
                               const char* folder, int show, WinStartedProgram* started);
+
+// The same start the Windows way, as a process handle.
+using HANDLE = void*;
+constexpr uint32_t SEE_MASK_NOCLOSEPROCESS = 0x00000040;
+constexpr uint32_t STILL_ACTIVE = 259;
+
+// The fields of the Windows structure the program uses; cbSize must be
+// sizeof(SHELLEXECUTEINFOA).
+struct SHELLEXECUTEINFOA {
+  uint32_t cbSize;
+  uint32_t fMask;  // SEE_MASK_NOCLOSEPROCESS: hand back hProcess
+  void* hwnd;
+  const char* lpVerb;
+  const char* lpFile;
+  const char* lpParameters;
+  const char* lpDirectory;
+  int nShow;
+  intptr_t hInstApp;  // out: ShellExecuteA's answer
+  HANDLE hProcess;    // out: the started program, or null
+};
+// ShellExecuteProgramA with its arguments taken from info. Nonzero on
+// success; hInstApp holds what ShellExecuteA would answer, and hProcess the
+// started program when SEE_MASK_NOCLOSEPROCESS is set (null otherwise and
+// on failure). A wrong cbSize fails with hInstApp untouched.
+int ShellExecuteExA(SHELLEXECUTEINFOA* info);
+// *exitCode is STILL_ACTIVE while the program runs, then its exit status
+// (as WinStartedProgram::ExitStatus). Zero for a handle not open.
+int GetExitCodeProcess(HANDLE process, uint32_t* exitCode);
+// Lets the handle go; the program runs on. Zero for a handle not open
+// (null, or closed already).
+int CloseHandle(HANDLE handle);
 
 // Called with the command line of every start asked of WinExec (its
 // command line) and ShellExecuteA ("FILE PARAMETERS"), before the program
