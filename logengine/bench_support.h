@@ -8,8 +8,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+
+#include "catalog_choice.h"
+#include "config.h"
+#include "frame.h"
+#include "run_engine.h"
+#include "run_test_support.h"
+#include "table.h"
+#include "zul.h"
 
 namespace bench {
 
@@ -31,6 +41,47 @@ inline std::filesystem::path TemporaryFolder(const std::string& prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) Fail("no temporary folder");
   return pattern;
+}
+
+// A fresh work folder holding the master's tables of these names (a pass
+// changes them); the tables open are closed first.
+template <class Names>
+void FreshCopy(const std::filesystem::path& master, const std::filesystem::path& work, const Names& names) {
+  ZulCloseAllTables();
+  std::filesystem::remove_all(work);
+  std::filesystem::create_directory(work);
+  for (const char* name : names) {
+    for (const char* extension : {".dat", ".idx"}) {
+      const std::filesystem::path from = master / (std::string(name) + extension);
+      if (std::filesystem::exists(from)) std::filesystem::copy_file(from, work / from.filename());
+    }
+  }
+}
+
+// The run's globals as the options dialog and the frame would leave them
+// for a run of work's log "rlog" on the repertory of work's tables, with
+// the plain run options and work's message table open.
+inline void PrepareRun(const std::filesystem::path& work) {
+  auto at = [&work](const char* name) { return (work / name).string(); };
+  std::snprintf(RemedyCatalogName, sizeof RemedyCatalogName, "%s", at("remed").c_str());
+  std::snprintf(AuthorCatalogName, sizeof AuthorCatalogName, "%s", at("author").c_str());
+  std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", at("nocatalog").c_str());
+  std::snprintf(NetLogFileDir, sizeof NetLogFileDir, "%s", work.string().c_str());
+  std::snprintf(CurrentLogFile, sizeof CurrentLogFile, "%s", at("rlog").c_str());
+  CatalogRecord& c = CurrentCatalog;
+  c = CatalogRecord{};
+  c.CatalogNumber = 1;
+  c.CatalogKind = 1;
+  std::strcpy(c.CatalogAbbrev, "SREP");
+  auto put = [](char* field, const std::string& value) { std::snprintf(field, 101, "%s", value.c_str()); };
+  put(c.Repertory.SymptomPath, at("symptom"));
+  put(c.Repertory.ExtractPath, at("extract"));
+  put(c.Repertory.Word1Path, at("word1"));
+  put(c.Repertory.Word2Path, at("word2"));
+  put(c.Repertory.Folder, work.string() + "/");
+  run_test::UsePlainRunOptions();
+  MessageTable = MsgOpen(at("message").c_str(), 0, 1);
+  if (MessageTable == 0) Fail("message table not opened");
 }
 
 }  // namespace bench

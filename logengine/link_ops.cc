@@ -1,7 +1,6 @@
 #include "link_ops.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "config.h"
@@ -14,8 +13,6 @@
 
 namespace {
 
-constexpr uint16_t kAuthorMask = 0x7FFF;
-constexpr const char* kNone = "0";  // field 2 or 3: no remedy, no author
 
 // The key fields a link record names: remedy (field 2), author (3),
 // degree (4) and type (5).
@@ -26,36 +23,12 @@ struct LinkKey {
   uint8_t Type = 0;
 };
 
-// A number field as decimal text; one outside 0 to 255 does not fit the
-// link's byte and is refused rather than wrapped.
-bool ByteOf(const char* text, uint8_t& value) {
-  const long v = std::strtol(text, nullptr, 10);
-  if (v < 0 || v > 255) return false;
-  value = static_cast<uint8_t>(v);
-  return true;
-}
-
 // A verdict other than 0 has written its entry.
 int ResolveKey(RlogRecord& record, std::FILE* errorFile, const RlogPrologue& p, LinkKey& key) {
-  if (std::strcmp(p.Field(record, 2), kNone) != 0) {
-    ZulClearRemed(&RemedyBuffer);
-    std::snprintf(RemedyBuffer.Abbrev, sizeof RemedyBuffer.Abbrev, "%s", p.Field(record, 2));
-    if (RunFindRemedByAbbrev(RemedyTable, RemedyBuffer) != 0) {
-      ReportRlogError(errorFile, kMsgRemedyUnknown, record, &p.Offsets, kRlogErrorKind);
-      return kRlogError;
-    }
-    key.Remedy = RemedyBuffer.RemedyNumber;
+  if (FindRlogRemedyAndAuthor(record, errorFile, p, 2, 3, true, kRlogErrorKind, &key.Remedy, &key.Author) != 0) {
+    return kRlogError;
   }
-  if (std::strcmp(p.Field(record, 3), kNone) != 0) {
-    ZulClearAuthor(&AuthorBuffer);
-    std::snprintf(AuthorBuffer.Abbrev, sizeof AuthorBuffer.Abbrev, "%s", p.Field(record, 3));
-    if (RunFindAuthorByAbbrev(AuthorTable, AuthorBuffer) != 0) {
-      ReportRlogError(errorFile, kMsgAuthorUnknown, record, &p.Offsets, kRlogErrorKind);
-      return kRlogError;
-    }
-    key.Author = AuthorBuffer.AuthorNumber & kAuthorMask;
-  }
-  if (!ByteOf(p.Field(record, 4), key.Degree) || !ByteOf(p.Field(record, 5), key.Type)) {
+  if (!RlogByteField(p.Field(record, 4), key.Degree) || !RlogByteField(p.Field(record, 5), key.Type)) {
     ReportRlogError(errorFile, kMsgDegreeOutOfRange, record, &p.Offsets, kRlogErrorKind);
     return kRlogError;
   }

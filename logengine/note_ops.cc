@@ -14,17 +14,6 @@
 namespace {
 
 constexpr uint16_t kAuthorMask = 0x7FFF;
-constexpr const char* kNone = "0";  // field 3 or 4: no remedy, no author
-
-// A number field as decimal text; one outside 0 to 255 does not fit the
-// note's byte and is refused rather than wrapped (the degree's message
-// serves the type too: both come from the same kind of field).
-bool ByteOf(const char* text, uint8_t& value) {
-  const long v = std::strtol(text, nullptr, 10);
-  if (v < 0 || v > 255) return false;
-  value = static_cast<uint8_t>(v);
-  return true;
-}
 
 // What the record names once its symptom is loaded.
 struct NoteTarget {
@@ -39,29 +28,14 @@ struct NoteTarget {
 // the symptom's entry of the pair at the record's degree. A verdict other
 // than 0 has written its entry.
 int ResolveTarget(RlogRecord& record, std::FILE* errorFile, const RlogPrologue& p, NoteTarget& t) {
-  if (!ByteOf(p.Field(record, 2), t.Type) || !ByteOf(p.Field(record, 5), t.Degree)) {
+  if (!RlogByteField(p.Field(record, 2), t.Type) || !RlogByteField(p.Field(record, 5), t.Degree)) {
     ReportRlogError(errorFile, kMsgDegreeOutOfRange, record, &p.Offsets, kRlogErrorKind);
     return kRlogError;
   }
   t.SecondText = std::strtol(p.Field(record, 6), nullptr, 10) != 0;
 
-  if (std::strcmp(p.Field(record, 3), kNone) != 0) {
-    ZulClearRemed(&RemedyBuffer);
-    std::snprintf(RemedyBuffer.Abbrev, sizeof RemedyBuffer.Abbrev, "%s", p.Field(record, 3));
-    if (RunFindRemedByAbbrev(RemedyTable, RemedyBuffer) != 0) {
-      ReportRlogError(errorFile, kMsgRemedyUnknown, record, &p.Offsets, kRlogErrorKind);
-      return kRlogError;
-    }
-    t.Remedy = RemedyBuffer.RemedyNumber;
-  }
-  if (std::strcmp(p.Field(record, 4), kNone) != 0) {
-    ZulClearAuthor(&AuthorBuffer);
-    std::snprintf(AuthorBuffer.Abbrev, sizeof AuthorBuffer.Abbrev, "%s", p.Field(record, 4));
-    if (RunFindAuthorByAbbrev(AuthorTable, AuthorBuffer) != 0) {
-      ReportRlogError(errorFile, kMsgAuthorUnknown, record, &p.Offsets, kRlogErrorKind);
-      return kRlogError;
-    }
-    t.Author = AuthorBuffer.AuthorNumber & kAuthorMask;
+  if (FindRlogRemedyAndAuthor(record, errorFile, p, 3, 4, true, kRlogErrorKind, &t.Remedy, &t.Author) != 0) {
+    return kRlogError;
   }
   if (t.Remedy == 0) return kRlogApplied;
 

@@ -18,34 +18,13 @@ namespace {
 
 constexpr uint16_t kAuthorMask = 0x7FFF;
 
-// Degrees are decimal text: leading blanks and a sign allowed, reading
-// stops at the first non-digit, no digits give 0. The list keeps a degree
-// in one byte, so one outside 0 to 255 is refused rather than wrapped.
-bool DegreeOf(const char* text, uint8_t& degree) {
-  const long value = std::strtol(text, nullptr, 10);
-  if (value < 0 || value > 255) return false;
-  degree = static_cast<uint8_t>(value);
-  return true;
-}
-
 bool SameAuthor(uint16_t a, uint16_t b) { return (a & kAuthorMask) == (b & kAuthorMask); }
 
 // Finds the remedy of field 2 and the author of field 3 in their
 // catalogues (RemedyBuffer, AuthorBuffer); a failure writes its entry.
 int FindRemedyAndAuthor(RlogRecord& record, std::FILE* errorFile, const RlogPrologue& p, int kind) {
-  ZulClearRemed(&RemedyBuffer);
-  std::snprintf(RemedyBuffer.Abbrev, sizeof RemedyBuffer.Abbrev, "%s", p.Field(record, 2));
-  if (RunFindRemedByAbbrev(RemedyTable, RemedyBuffer) != 0) {
-    ReportRlogError(errorFile, kMsgRemedyUnknown, record, &p.Offsets, kind);
-    return kRlogError;
-  }
-  ZulClearAuthor(&AuthorBuffer);
-  std::snprintf(AuthorBuffer.Abbrev, sizeof AuthorBuffer.Abbrev, "%s", p.Field(record, 3));
-  if (RunFindAuthorByAbbrev(AuthorTable, AuthorBuffer) != 0) {
-    ReportRlogError(errorFile, kMsgAuthorUnknown, record, &p.Offsets, kind);
-    return kRlogError;
-  }
-  return 0;
+  uint16_t remedy = 0, author = 0;
+  return FindRlogRemedyAndAuthor(record, errorFile, p, 2, 3, false, kind, &remedy, &author);
 }
 
 // The entries of the shared symptom, before its end entry.
@@ -87,6 +66,39 @@ std::string RemedyOrderKey(std::string_view abbrev) {
 
 }  // namespace
 
+bool RlogByteField(const char* text, uint8_t& value) {
+  const long v = std::strtol(text, nullptr, 10);
+  if (v < 0 || v > 255) return false;
+  value = static_cast<uint8_t>(v);
+  return true;
+}
+
+int FindRlogRemedyAndAuthor(RlogRecord& record, std::FILE* errorFile, const RlogPrologue& p, int remedyField,
+                            int authorField, bool noneAllowed, int kind, uint16_t* remedy, uint16_t* author) {
+  const char* remedyText = p.Field(record, remedyField);
+  const char* authorText = p.Field(record, authorField);
+  *remedy = *author = 0;
+  if (!noneAllowed || std::strcmp(remedyText, "0") != 0) {
+    ZulClearRemed(&RemedyBuffer);
+    std::snprintf(RemedyBuffer.Abbrev, sizeof RemedyBuffer.Abbrev, "%s", remedyText);
+    if (RunFindRemedByAbbrev(RemedyTable, RemedyBuffer) != 0) {
+      ReportRlogError(errorFile, kMsgRemedyUnknown, record, &p.Offsets, kind);
+      return kRlogError;
+    }
+    *remedy = RemedyBuffer.RemedyNumber;
+  }
+  if (!noneAllowed || std::strcmp(authorText, "0") != 0) {
+    ZulClearAuthor(&AuthorBuffer);
+    std::snprintf(AuthorBuffer.Abbrev, sizeof AuthorBuffer.Abbrev, "%s", authorText);
+    if (RunFindAuthorByAbbrev(AuthorTable, AuthorBuffer) != 0) {
+      ReportRlogError(errorFile, kMsgAuthorUnknown, record, &p.Offsets, kind);
+      return kRlogError;
+    }
+    *author = AuthorBuffer.AuthorNumber & kAuthorMask;
+  }
+  return 0;
+}
+
 int CompareRmdAutOrder(std::string_view remedyA, std::string_view authorA, std::string_view remedyB,
                        std::string_view authorB) {
   // std::string compares bytes as unsigned characters, a prefix first.
@@ -110,7 +122,7 @@ int RlogChangeRmdDegree(RlogRecord& record, std::FILE* errorFile, ZulHandle symp
     return kRlogError;
   }
   uint8_t degree = 0;
-  if (!DegreeOf(p.Field(record, 5), degree)) {
+  if (!RlogByteField(p.Field(record, 5), degree)) {
     ReportRlogError(errorFile, kMsgDegreeOutOfRange, record, &p.Offsets, kRlogErrorKind);
     return kRlogError;
   }
@@ -209,7 +221,7 @@ int AddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, 
   const std::string remedyAbbrev = RemedyBuffer.Abbrev;
   const std::string authorAbbrev = AuthorBuffer.Abbrev;
   uint8_t degree = 0;
-  if (!DegreeOf(p.Field(record, 4), degree)) {
+  if (!RlogByteField(p.Field(record, 4), degree)) {
     ReportRlogError(errorFile, kMsgDegreeOutOfRange, record, &p.Offsets, kRlogErrorKind);
     return kRlogError;
   }

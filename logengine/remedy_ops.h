@@ -38,6 +38,20 @@ inline constexpr long kMsgListAbbrevMissing = 2653;  // an entry's remedy or aut
 inline constexpr long kMsgDegreeDisagrees = 5364;
 inline constexpr long kMsgDegreeOutOfRange = 2654;  // below 0 or above 255: the list keeps one byte
 
+struct RlogPrologue;
+
+// A number field that fills one byte (a degree, a type): decimal text,
+// leading blanks and a sign allowed, reading stops at the first non-digit,
+// no digits give 0. One outside 0 to 255 is refused rather than wrapped.
+bool RlogByteField(const char* text, uint8_t& value);
+
+// The remedy named by field remedyField and the author named by field
+// authorField, found in their catalogues (RemedyBuffer, AuthorBuffer);
+// with noneAllowed, "0" names none (number 0). 0, or 1 with the entry
+// 2736 or 2737 of kind written. *author is without bit 15.
+int FindRlogRemedyAndAuthor(RlogRecord& record, std::FILE* errorFile, const RlogPrologue& p, int remedyField,
+                            int authorField, bool noneAllowed, int kind, uint16_t* remedy, uint16_t* author);
+
 // Operation 1: field 5 becomes the degree of the entry (fields 2 and 3),
 // which becomes a personal addition.
 int RlogChangeRmdDegree(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle extractTable,

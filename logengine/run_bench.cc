@@ -81,43 +81,13 @@ void MakeTables() {
 
 // A fresh work folder holding the master tables only (the run adds its
 // note, link and output files).
-void FreshCopy() {
-  ZulCloseAllTables();
-  fs::remove_all(g->work);
-  fs::create_directory(g->work);
-  for (const char* name : kTables) {
-    for (const char* extension : {".dat", ".idx"}) {
-      const fs::path from = g->master / (std::string(name) + extension);
-      if (fs::exists(from)) fs::copy_file(from, g->work / from.filename());
-    }
-  }
-}
+void FreshCopy() { bench::FreshCopy(g->master, g->work, kTables); }
 
 std::string Work(const char* name) { return (g->work / name).string(); }
 
 // The run's globals as the options dialog and the frame would leave them
 // for a run of the work folder's log on its repertory.
-void PrepareRun() {
-  std::snprintf(RemedyCatalogName, sizeof RemedyCatalogName, "%s", Work("remed").c_str());
-  std::snprintf(AuthorCatalogName, sizeof AuthorCatalogName, "%s", Work("author").c_str());
-  std::snprintf(CatalogCatalogName, sizeof CatalogCatalogName, "%s", Work("nocatalog").c_str());
-  std::snprintf(NetLogFileDir, sizeof NetLogFileDir, "%s", g->work.string().c_str());
-  std::snprintf(CurrentLogFile, sizeof CurrentLogFile, "%s", Work("rlog").c_str());
-  CatalogRecord& c = CurrentCatalog;
-  c = CatalogRecord{};
-  c.CatalogNumber = 1;
-  c.CatalogKind = 1;
-  std::strcpy(c.CatalogAbbrev, "SREP");
-  auto put = [](char* field, const std::string& value) { std::snprintf(field, 101, "%s", value.c_str()); };
-  put(c.Repertory.SymptomPath, Work("symptom"));
-  put(c.Repertory.ExtractPath, Work("extract"));
-  put(c.Repertory.Word1Path, Work("word1"));
-  put(c.Repertory.Word2Path, Work("word2"));
-  put(c.Repertory.Folder, g->work.string() + "/");
-  run_test::UsePlainRunOptions();
-  MessageTable = MsgOpen(Work("message").c_str(), 0, 1);
-  if (MessageTable == 0) Fail("message table not opened");
-}
+void PrepareRun() { bench::PrepareRun(g->work); }
 
 // (a) The whole log through the engine, in the progress window's stand-in;
 // the end question is answered with its second button (no viewer).
