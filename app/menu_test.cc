@@ -151,8 +151,9 @@ const std::vector<DispatchCase>& Cases() {
       {kItemUpdateOtherLog, ChooseLogThenClose(kLogPrefsDlg), "dialog 111: Log file preferences"},
       {kItemUpdateTextFile, ChooseLogThenClose(kLogPrefsDlg), "dialog 111: Log file preferences"},
       {kItemTransferAdditions, Close(kTransferDlg), "dialog 110: Transfert additions"},
-      {kItemUserRemedies, None, "placeholder: UpdateUserRemedies 1"},
-      {kItemUserAuthors, None, "placeholder: UpdateUserAuthors 1"},
+      // The configured catalogues: the run ends with a note either way.
+      {kItemUserRemedies, None, "note: "},
+      {kItemUserAuthors, None, "note: "},
       // The configured cases file chosen as the source: refused with a note
       // (without its text: the Exit above closed the message table).
       {kItemMergeCases,

@@ -14,6 +14,7 @@
 #include "rlog.h"
 #include "run_engine.h"
 #include "run_options.h"
+#include "text_run.h"
 
 namespace {
 
@@ -135,14 +136,11 @@ void OnControl(WINDOW win, int control) {
     case kPrefsOk: {
       StoreControls(win);
       const long mode = xvt_vobj_get_data(win);
-      // An output named like a table or like another output would destroy
-      // it: the dialog stays open for another name. (A text listing's run
-      // names its outputs itself.)
-      if (mode != 4) {
-        if (const std::string refused = RefusedRunOutput(); !refused.empty()) {
-          xvt_dm_post_note(RlogFormat(RlogMessageText(kMsgOutputRefused), refused.c_str()).c_str());
-          break;
-        }
+      // An output named like a table, like the listing or like another
+      // output would destroy it: the dialog stays open for another name.
+      if (const std::string refused = mode == 4 ? RefusedTextRunOutput() : RefusedRunOutput(); !refused.empty()) {
+        xvt_dm_post_note(RlogFormat(RlogMessageText(kMsgOutputRefused), refused.c_str()).c_str());
+        break;
       }
       // The run starts once the dialog is gone, so it has the screen.
       xvt_vobj_destroy(win);

@@ -4,6 +4,5 @@
 // stand-in win silently).
 #include "run_engine.h"
 
-void RebuildExtractTable() {}
 // Set by the "/RUN" job once it stands.
 int DoExtract = 0;

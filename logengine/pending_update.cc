@@ -9,8 +9,3 @@ char OldRepAbbrev[11] = "";
 char UserRemediesLog[260] = "";
 char UserAuthorsLog[260] = "";
 
-// The text run: until it is built a text listing runs nothing.
-void ApplyTextLogFile() {}
-
-void ImportUserRemedies() {}
-void ImportUserAuthors() {}

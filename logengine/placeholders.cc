@@ -10,6 +10,4 @@ void Reached(const std::string& what) { kit_trace("placeholder: " + what); }
 
 }  // namespace
 
-void UpdateUserRemedies(int noteFlag) { Reached("UpdateUserRemedies " + std::to_string(noteFlag)); }
-void UpdateUserAuthors(int noteFlag) { Reached("UpdateUserAuthors " + std::to_string(noteFlag)); }
 void RunChosenRepertory(WINDOW /*dialog*/) { Reached("RunChosenRepertory"); }

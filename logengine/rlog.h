@@ -21,12 +21,13 @@ long TransferAdditionsDlgHandler(WINDOW win, EVENT* ev);
 #include "custom_log_dialog.h"
 #include "rlog_listing.h"
 
-// ---- features still to come (logengine/placeholders.cc for now) ----------
-
-// Brings the user-defined remedies or authors up to date; with noteFlag 1 a
-// note ends a complete run.
+// Brings the user-defined remedies or authors up to date from their list
+// files (user_udef.h); with noteFlag 1 and outside the At mode a note ends
+// a complete run, and a line not applied is named in a note always.
 void UpdateUserRemedies(int noteFlag);
 void UpdateUserAuthors(int noteFlag);
+
+// ---- features still to come (logengine/placeholders.cc for now) ----------
 
 // The transfer dialog (110) while it is open, else NULL_WIN, and the
 // repertory field that the next choice in dialog 101 fills: 1 the old

@@ -1,6 +1,7 @@
 #include "run_engine.h"
 
 #include "run_checkpoint.h"
+#include "run_parts.h"
 
 #include <algorithm>
 #include <array>
@@ -42,19 +43,11 @@ ZulHandle OwnLogTable = 0;
 ZulHandle PairedSymptomTable = 0;
 ZulHandle RelationTable = 0;
 
+namespace run_parts {
+
 namespace {
 
 constexpr long kRangeEnd = 99999999;
-
-// A message text filled in order by args (paths and answers are values,
-// never templates).
-std::string Fill(long id, std::initializer_list<FillArg> args) { return FillTemplate(RlogMessageText(id), args); }
-
-void Note(const std::string& text) { xvt_dm_post_note(text.c_str()); }
-
-std::string WithDefault(const char* option, const char* extension) {
-  return option[0] != '\0' ? std::string(option) : std::string(CurrentLogFile) + extension;
-}
 
 // The paths of two tables name the same files once both are native and
 // resolved (the file layer matches names case-insensitively).
@@ -66,8 +59,15 @@ bool SameTable(const std::string& a, const std::string& b) {
   return pa == pb;
 }
 
-// An output file of the run, closed when the run ends.
-using OutputFile = WinFile;
+}  // namespace
+
+std::string Fill(long id, std::initializer_list<FillArg> args) { return FillTemplate(RlogMessageText(id), args); }
+
+void Note(const std::string& text) { xvt_dm_post_note(text.c_str()); }
+
+std::string WithDefault(const char* option, const char* extension) {
+  return option[0] != '\0' ? std::string(option) : std::string(CurrentLogFile) + extension;
+}
 
 OutputFile OpenOutput(const std::string& path) {
   DbVirtualClose(2);
@@ -76,13 +76,7 @@ OutputFile OpenOutput(const std::string& path) {
   return file;
 }
 
-// Everything a run opens, released in one place whichever way it ends.
-struct RunResources {
-  ZulHandle extracts = 0, word1 = 0, word2 = 0, notes = 0, links = 0, views = 0;
-  std::unique_ptr<char[]> note1, note2;
-  OutputFile textLog, applied, errors;
-
-  ~RunResources() {
+RunResources::~RunResources() {
     for (ZulHandle* h : {&RunLogTable, &OwnLogTable, &RemedyTable, &AuthorTable, &SymptomTable, &extracts, &word1,
                          &word2, &notes, &links, &views, &PairedSymptomTable, &RelationTable}) {
       DbCloseFile(*h);
@@ -95,8 +89,7 @@ struct RunResources {
     NoteWorkTextSize = 0;
     ProgressUpdate(100, 100, nullptr, nullptr);
     ProgressClose();
-  }
-};
+}
 
 // Opens a table of the repertory's folder, creating it when missing.
 ZulHandle OpenOrCreate(ZulHandle (*open)(const char*, int, int), ZulHandle (*create)(const char*, int, int),
@@ -106,7 +99,6 @@ ZulHandle OpenOrCreate(ZulHandle (*open)(const char*, int, int), ZulHandle (*cre
   return h;
 }
 
-// Opens the repertory's own tables; 0 when one failed (its note shown).
 int OpenRepertoryTables(RunResources& run) {
   const RepertoryDescriptor& d = CurrentCatalog.Repertory;
   const std::string folder = d.Folder;
@@ -135,6 +127,8 @@ int OpenRepertoryTables(RunResources& run) {
   }
   return 1;
 }
+
+namespace {
 
 // The repertory's tables as the run has them open, with their paths.
 struct RunTable {
@@ -169,10 +163,9 @@ std::string TablesBehind(const std::vector<RunTable>& tables) {
   return behind;
 }
 
-// Opens the paired repertory's symptom table and the relations table when
-// the catalogue has the pair; CurrentCatalog ends as it began. Answers 1
-// when the current repertory is the 'C' side.
-int OpenPairedTables() {
+}  // namespace
+
+int OpenPairedTables(bool noteMissingRelations) {
   const bool currentIsS = CurrentCatalog.CatalogAbbrev[0] == 'S';
   const CatalogRecord saved = CurrentCatalog;
   const ZulHandle catalog = ZulOpenCatalog(CatalogCatalogName, 1, 1);
@@ -186,7 +179,7 @@ int OpenPairedTables() {
       const std::string path =
           std::string(currentIsS ? CurrentCatalog.Repertory.Folder : saved.Repertory.Folder) + "extrspt";
       RelationTable = ZulOpenExSp(path.c_str(), 0, 1);
-      if (RelationTable == 0) Note(Fill(kMsgTableNotOpened, {path, std::to_string(KovraError)}));
+      if (RelationTable == 0 && noteMissingRelations) Note(Fill(kMsgTableNotOpened, {path, std::to_string(KovraError)}));
     }
   }
   CurrentCatalog = saved;
@@ -195,11 +188,125 @@ int OpenPairedTables() {
   return currentIsS ? 0 : 1;
 }
 
-void SwapLanguageDigit(RlogRecord& r) {
-  if (OptLogFirstLanguage == 0) r.Text[0] = r.Text[0] == '0' ? '1' : '0';
+void WriteAndShowReport() {
+  const std::string path = WithDefault(OptStatisticsFile, ".rpt");
+  WriteRlogReport(path.c_str(), 1);
+  ShowInViewer(path);
 }
 
-}  // namespace
+void AskShowErrors(long errors, const std::string& errorFile) {
+  const std::string question = Fill(kMsgRunHadErrors, {std::to_string(errors)});
+  const std::string second = RlogMessageText(kMsgCancelButton);
+  if (xvt_dm_post_ask("OK", second.c_str(), nullptr, question.c_str()) == RESP_DEFAULT) {
+    ShowInViewer(errorFile);
+    WriteAndShowReport();
+  }
+}
+
+void ResetRunCounts() {
+  CrossRefStyle = CurrentCatalog.Repertory.RefStyleCode == 5 ? 2 : 1;
+  for (RunCounterRow* row : {&RunCounters.Read, &RunCounters.Applied, &RunCounters.Errors, &RunCounters.Warnings}) {
+    row->fill(0);
+  }
+  OwnLogCopies = 0;
+  ClearRunErrorCounts();
+}
+
+bool AllocateNoteWork(RunResources& run, size_t size) {
+  run.note1.reset(new (std::nothrow) char[size]());
+  run.note2.reset(new (std::nothrow) char[size]());
+  if (!run.note1 || !run.note2) {
+    Note("Can't allocate space for symptom notes");
+    return false;
+  }
+  NoteWorkText1 = run.note1.get();
+  NoteWorkText2 = run.note2.get();
+  NoteWorkTextSize = size;
+  return true;
+}
+
+bool OpenOwnLog(const std::string& readPath, bool& keep, bool& skipped, long& nextId) {
+  keep = OptKeepOwnLog != 0;
+  skipped = false;
+  nextId = 1;
+  if (!keep) return true;
+  const std::string ownPath = std::string(NetLogFileDir) + "\\" + CurrentCatalog.CatalogAbbrev;
+  if (SameTable(ownPath, readPath)) {
+    // Copies would land in the log the loop reads.
+    keep = false;
+    skipped = true;
+    return true;
+  }
+  OwnLogTable = ZulOpenRlog(ownPath.c_str(), 0, 1);
+  if (OwnLogTable == 0 && KovraError == kZulFileMissing) OwnLogTable = ZulCreateRlog(ownPath.c_str(), 0, 1, 3);
+  if (OwnLogTable == 0) {
+    Note(Fill(kMsgLogNotOpened, {ownPath, std::to_string(KovraError)}));
+    return false;
+  }
+  RlogRecord last{};
+  if (ZulFindFullRlog(OwnLogTable, &last, 0, kZulLast) == 0) nextId = static_cast<long>(last.RlogId) + 1;
+  return true;
+}
+
+void SaveOwnLogCopy(RlogRecord& record, long& nextId) {
+  record.RlogId = static_cast<int32_t>(nextId++);
+  ++OwnLogCopies;
+  record.Comment[0] = '\0';
+  ZulSaveRlog(OwnLogTable, &record, kZulAdd);
+}
+
+bool BeginCheckpoints(const RunResources& run, RunCheckpoints& checkpoints) {
+  const std::vector<RunTable> tables = RepertoryTables(run);
+  if (const std::string behind = TablesBehind(tables); !behind.empty()) {
+    // An earlier run was cut short inside a commit: say so once, then go on.
+    const std::string text = Fill(kMsgTablesBehind, {behind});
+    if (run.errors) std::fprintf(run.errors.get(), "%s\n", text.c_str());
+    Note(text);
+  }
+  std::vector<ZulHandle> handles;
+  for (const RunTable& t : tables) handles.push_back(t.handle);
+  if (!checkpoints.Begin(handles)) {
+    Note(Fill(kMsgTableNotOpened, {CurrentCatalog.Repertory.SymptomPath, KovraError}));
+    return false;
+  }
+  return true;
+}
+
+void ReportLostCheckpoint(const RunResources& run, const std::vector<int32_t>& lost,
+                          const std::function<bool(int32_t, RlogRecord&)>& refind, RlogRecord& record, long& errors) {
+  const std::string text = Fill(kMsgCheckpointLost, {static_cast<long>(lost.size()), KovraError});
+  if (run.errors) std::fprintf(run.errors.get(), "%s\n", text.c_str());
+  for (const int32_t id : lost) {
+    if (!refind(id, record)) continue;
+    ReportRlogError(run.errors.get(), kMsgCheckpointLost, record, nullptr, kRlogErrorKind);
+  }
+  ReportRlogError(nullptr, kMsgCheckpointLost, record, nullptr, kRlogErrorKind);
+  CountRunError();
+  ++errors;
+  ++RunCounters.Errors[kRunTotalSlot];
+}
+
+std::string FirstRefusedOutput(std::span<const std::string> outputs, std::vector<std::string> read) {
+  const RepertoryDescriptor& rep = CurrentCatalog.Repertory;
+  for (const char* base : {rep.SymptomPath, rep.ChapterPath, rep.ExtractPath, rep.Word1Path, rep.Word2Path,
+                           rep.ViewPath}) {
+    if (*base == '\0') continue;
+    read.push_back(std::string(base) + ".dat");
+    read.push_back(std::string(base) + ".idx");
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    std::vector<std::string> taken = read;
+    for (size_t j = 0; j < outputs.size(); ++j) {
+      if (j != i) taken.push_back(outputs[j]);
+    }
+    if (!ZulOutputPathAllowed(outputs[i], taken)) return outputs[i];
+  }
+  return {};
+}
+
+}  // namespace run_parts
+
+using namespace run_parts;
 
 void ShowInViewer(const std::string& path) {
   const std::string command = "WRITE.EXE \"" + path + "\"";
@@ -208,10 +315,8 @@ void ShowInViewer(const std::string& path) {
 
 namespace {
 
-void WriteAndShowReport() {
-  const std::string path = WithDefault(OptStatisticsFile, ".rpt");
-  WriteRlogReport(path.c_str(), 1);
-  ShowInViewer(path);
+void SwapLanguageDigit(RlogRecord& r) {
+  if (OptLogFirstLanguage == 0) r.Text[0] = r.Text[0] == '0' ? '1' : '0';
 }
 
 // Moves the log's two files into "done" beside it.
@@ -236,25 +341,12 @@ struct RunOutcome {
 // Set-up, record loop and closing; the end-of-run dialog comes after.
 RunOutcome Run() {
   RunOutcome out;
-  CrossRefStyle = CurrentCatalog.Repertory.RefStyleCode == 5 ? 2 : 1;
-  for (RunCounterRow* row : {&RunCounters.Read, &RunCounters.Applied, &RunCounters.Errors, &RunCounters.Warnings}) {
-    row->fill(0);
-  }
-  OwnLogCopies = 0;
-  ClearRunErrorCounts();
+  ResetRunCounts();
 
   // The run's look-ups, dropped when the run ends.
   const RunLookupScope lookups;
   RunResources run;
-  run.note1.reset(new (std::nothrow) char[kRunNoteWorkSize]());
-  run.note2.reset(new (std::nothrow) char[kRunNoteWorkSize]());
-  if (!run.note1 || !run.note2) {
-    Note("Can't allocate space for symptom notes");
-    return out;
-  }
-  NoteWorkText1 = run.note1.get();
-  NoteWorkText2 = run.note2.get();
-  NoteWorkTextSize = kRunNoteWorkSize;
+  if (!AllocateNoteWork(run, kRunNoteWorkSize)) return out;
 
   RunLogTable = ZulOpenRlog(CurrentLogFile, 0, 1);
   if (RunLogTable == 0 && (KovraError == kZulIndexStale || KovraError == kZulFileMissing)) {
@@ -271,31 +363,15 @@ RunOutcome Run() {
   // one owner and nothing is allocated for it here.
   RlogRecord& record = RlogRecordBuffer;
 
-  bool keepOwnLog = OptKeepOwnLog != 0;
+  bool keepOwnLog = false;
   long nextOwnId = 1;
-  if (keepOwnLog) {
-    const std::string ownPath = std::string(NetLogFileDir) + "\\" + CurrentCatalog.CatalogAbbrev;
-    if (SameTable(ownPath, CurrentLogFile)) {
-      // Copies would land in the log the loop reads.
-      keepOwnLog = false;
-      out.ownLogSkipped = true;
-    } else {
-      OwnLogTable = ZulOpenRlog(ownPath.c_str(), 0, 1);
-      if (OwnLogTable == 0 && KovraError == kZulFileMissing) OwnLogTable = ZulCreateRlog(ownPath.c_str(), 0, 1, 3);
-      if (OwnLogTable == 0) {
-        Note(Fill(kMsgLogNotOpened, {ownPath, std::to_string(KovraError)}));
-        return out;
-      }
-      RlogRecord last{};
-      if (ZulFindFullRlog(OwnLogTable, &last, 0, kZulLast) == 0) nextOwnId = static_cast<long>(last.RlogId) + 1;
-    }
-  }
+  if (!OpenOwnLog(CurrentLogFile, keepOwnLog, out.ownLogSkipped, nextOwnId)) return out;
 
   const std::string progressLine = RlogMessageText(kMsgRunProgress);
   ProgressUpdate(0, 100, progressLine.c_str(), "");
 
   if (OpenRepertoryTables(run) == 0) return out;
-  const bool currentIsC = OpenPairedTables() == 1;
+  const bool currentIsC = OpenPairedTables(true) == 1;
 
   // Nothing is opened for writing until every output is known to leave
   // the tables, the log and the other outputs alone.
@@ -308,20 +384,8 @@ RunOutcome Run() {
   run.errors = OpenOutput(WithDefault(OptErrorFile, ".err"));
   // Every table write from here on goes to the tables at checkpoints, and
   // the outputs' lines with them.
-  const std::vector<RunTable> tables = RepertoryTables(run);
-  if (const std::string behind = TablesBehind(tables); !behind.empty()) {
-    // An earlier run was cut short inside a commit: say so once, then go on.
-    const std::string text = Fill(kMsgTablesBehind, {behind});
-    if (run.errors) std::fprintf(run.errors.get(), "%s\n", text.c_str());
-    Note(text);
-  }
-  std::vector<ZulHandle> handles;
-  for (const RunTable& t : tables) handles.push_back(t.handle);
   RunCheckpoints checkpoints({run.textLog.get(), run.applied.get(), run.errors.get()}, {&out.errors, &out.warnings});
-  if (!checkpoints.Begin(handles)) {
-    Note(Fill(kMsgTableNotOpened, {CurrentCatalog.Repertory.SymptomPath, KovraError}));
-    return out;
-  }
+  if (!BeginCheckpoints(run, checkpoints)) return out;
   const RunCheckpoints::Outputs lines = checkpoints.Streams();
   std::FILE* const errorFile = lines.errors;
   const TextListingSettings listing = EngineListingSettings();
@@ -394,12 +458,9 @@ RunOutcome Run() {
         if (keepOwnLog) {
           const int32_t runId = record.RlogId;
           ZulFindFullRlog(RunLogTable, &record, 0, kZulEqual);
-          record.RlogId = static_cast<int32_t>(nextOwnId++);
-          ++OwnLogCopies;
           if (record.SymptomId < -2000000) record.SymptomId = 0;
           if (record.SymptomId == 0 && foundId > 0) record.SymptomId = foundId;
-          record.Comment[0] = '\0';
-          ZulSaveRlog(OwnLogTable, &record, kZulAdd);
+          SaveOwnLogCopy(record, nextOwnId);
           record.RlogId = runId;
           record.Operation = 0;
           reread();
@@ -451,20 +512,16 @@ RunOutcome Run() {
     // The tables are as at the last checkpoint: the error file says which
     // records did not reach them, and the run counts the failure once.
     out.reachedEnd = false;
-    const std::vector<int32_t>& lost = checkpoints.lost();
-    const std::string text = Fill(kMsgCheckpointLost, {static_cast<long>(lost.size()), KovraError});
-    if (run.errors) std::fprintf(run.errors.get(), "%s\n", text.c_str());
-    for (const int32_t id : lost) {
-      ZulClearRlog(&record);
-      record.RlogId = id;
-      if (ZulFindFullRlog(RunLogTable, &record, 0, kZulEqual) != 0) continue;
-      SwapLanguageDigit(record);
-      ReportRlogError(run.errors.get(), kMsgCheckpointLost, record, nullptr, kRlogErrorKind);
-    }
-    ReportRlogError(nullptr, kMsgCheckpointLost, record, nullptr, kRlogErrorKind);
-    CountRunError();
-    ++out.errors;
-    ++RunCounters.Errors[kRunTotalSlot];
+    ReportLostCheckpoint(
+        run, checkpoints.lost(),
+        [](int32_t id, RlogRecord& r) {
+          ZulClearRlog(&r);
+          r.RlogId = id;
+          if (ZulFindFullRlog(RunLogTable, &r, 0, kZulEqual) != 0) return false;
+          SwapLanguageDigit(r);
+          return true;
+        },
+        record, out.errors);
   }
   return out;
 }
@@ -478,22 +535,7 @@ std::string RefusedRunOutput() {
                                               WithDefault(OptStatisticsFile, ".rpt")};
   // The files the run reads, open or not yet: the log and the current
   // repertory's tables.
-  std::vector<std::string> read = {log + ".dat", log + ".idx"};
-  const RepertoryDescriptor& rep = CurrentCatalog.Repertory;
-  for (const char* base : {rep.SymptomPath, rep.ChapterPath, rep.ExtractPath, rep.Word1Path, rep.Word2Path,
-                           rep.ViewPath}) {
-    if (*base == '\0') continue;
-    read.push_back(std::string(base) + ".dat");
-    read.push_back(std::string(base) + ".idx");
-  }
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    std::vector<std::string> taken = read;
-    for (size_t j = 0; j < outputs.size(); ++j) {
-      if (j != i) taken.push_back(outputs[j]);
-    }
-    if (!ZulOutputPathAllowed(outputs[i], taken)) return outputs[i];
-  }
-  return {};
+  return FirstRefusedOutput(outputs, {log + ".dat", log + ".idx"});
 }
 
 int ParseRunRange(const char* answer, long* first, long* last) {
@@ -538,12 +580,7 @@ void ApplyRlogFile() {
       Note(RlogMessageText(kMsgRunClean));
       WriteAndShowReport();
     } else {
-      const std::string question = Fill(kMsgRunHadErrors, {std::to_string(out.errors)});
-      const std::string second = RlogMessageText(kMsgCancelButton);
-      if (xvt_dm_post_ask("OK", second.c_str(), nullptr, question.c_str()) == RESP_DEFAULT) {
-        ShowInViewer(WithDefault(OptErrorFile, ".err"));
-        WriteAndShowReport();
-      }
+      AskShowErrors(out.errors, WithDefault(OptErrorFile, ".err"));
     }
   }
   if (BatchRun) {

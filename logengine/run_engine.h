@@ -104,4 +104,5 @@ int CheckRlogSymptom(RlogRecord& record, std::FILE* errorFile, ZulHandle symptom
                      ZulHandle relationTable, ZulHandle pairedSymptomTable, int checkMode, int addNotFound,
                      int atMode, long* nextFreeId, ZulHandle ownLog, ZulHandle runLog);
 void RemoveDoubleNotes();
+// Rebuilds the extraction table from the symptoms (extract_rebuild.cc).
 void RebuildExtractTable();

@@ -64,7 +64,7 @@ extern char OldRepAbbrev[11];
 extern char UserRemediesLog[260];
 extern char UserAuthorsLog[260];
 
-// The run of a text listing.
+// The run of a text listing (text_run.cc).
 void ApplyTextLogFile();
 
 // The backup a starter takes before its run (of the repertory's folder, for
@@ -77,6 +77,7 @@ void UpdateCommandsSetBackup(PreUpdateBackup backup);
 // Fills the transfer dialog's repertory field (TransferDlgField) with a
 // repertory just chosen in dialog 101; nothing while the dialog is closed.
 void TransferDlgTakeChoice(const CatalogRecord& chosen);
-// Bring the catalogues up to date from UserRemediesLog / UserAuthorsLog.
+// Bring the catalogues up to date from UserRemediesLog / UserAuthorsLog
+// (user_udef.cc).
 void ImportUserRemedies();
 void ImportUserAuthors();

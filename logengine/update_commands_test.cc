@@ -278,6 +278,10 @@ TEST_F(UpdateCommandsTest, TransferRunsTheUpperCasedLogWithoutItsExtensionInTheA
   OptAddNotFound = 1;
   OptReplaceNotes = 0;
   OptLogFirstLanguage = 0;
+  std::snprintf(RemedyCatalogName, sizeof RemedyCatalogName, "%s", (dir_ / "remedy").c_str());
+  std::snprintf(AuthorCatalogName, sizeof AuthorCatalogName, "%s", (dir_ / "author").c_str());
+  DbCloseFile(ZulCreateRemed(RemedyCatalogName, 0, 1));
+  DbCloseFile(ZulCreateAuthor(AuthorCatalogName, 0, 1));
   Play(kit::Script().Dialog(kTransferDlgRes,
                             {ChooseOld(3), SetLog("\\users\\ann\\kent.dat"), Press(kTransferStartCtl)}));
   OpenTransferDialog();
@@ -296,8 +300,10 @@ TEST_F(UpdateCommandsTest, TransferRunsTheUpperCasedLogWithoutItsExtensionInTheA
   EXPECT_EQ(run.repertory, "SVEL92");
   EXPECT_EQ(AtMode, 0);
   EXPECT_EQ(TransferDlg, NULL_WIN);
-  EXPECT_TRUE(Printed("placeholder: UpdateUserRemedies 0")) << Lines();
-  EXPECT_TRUE(Printed("placeholder: UpdateUserAuthors 0")) << Lines();
+  // The user-defined entries were brought up to date first, silently.
+  EXPECT_TRUE(fs::exists(dir_ / "rem_udef.lst"));
+  EXPECT_TRUE(fs::exists(dir_ / "aut_udef.lst"));
+  EXPECT_EQ(Lines().find("note: "), std::string::npos) << Lines();
 }
 
 TEST_F(UpdateCommandsTest, TransferOfAPlusLogAsksTheRange) {

@@ -79,12 +79,22 @@ fi
 if [ -f "$here/sample/log/SVEL92.txt" ]; then load rlog "$dest/log/SVEL92" "$here/sample/log/SVEL92.txt"; fi
 # A log of all 18 operations over several days and users, for the List menu.
 if [ -f "$here/sample/log/DEMO.txt" ]; then load rlog "$dest/log/DEMO" "$here/sample/log/DEMO.txt"; fi
+# The same log as a text listing, for "Update from a text file", and a copy
+# whose own name ends in ".edt", which the text log would overwrite.
+if [ -f "$here/sample/log/DEMOTEXT.lst" ]; then
+  cp "$here/sample/log/DEMOTEXT.lst" "$dest/log/DEMOTEXT.lst"
+  cp "$here/sample/log/DEMOTEXT.lst" "$dest/log/DEMOCOPY.edt"
+fi
 # New symptoms and a remedy on a missing path, for "Update repertory from
 # another log file" with the missing symptoms created.
 if [ -f "$here/sample/log/NEWSPT.txt" ]; then load rlog "$dest/log/NEWSPT" "$here/sample/log/NEWSPT.txt"; fi
 # Links, marks, cross-references, texts and relations for a run on either
 # repertory of the pair.
 if [ -f "$here/sample/log/PAIR92.txt" ]; then load rlog "$dest/log/PAIR92" "$here/sample/log/PAIR92.txt"; fi
+# The files of user-defined remedies and authors that "/RUN" imports.
+for f in udef_rem.txt udef_aut.txt; do
+  if [ -f "$here/sample/log/$f" ]; then cp "$here/sample/log/$f" "$dest/log/$f"; fi
+done
 
 # The program, its settings and the stand-ins of the external programs.
 [ -x "$build/app/kalvane" ] && cp "$build/app/kalvane" "$dest/kalvane/"
