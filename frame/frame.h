@@ -54,5 +54,8 @@ extern char CurrentLogFile[260];
 // Asks for the new base folder of a moved installation and moves the
 // catalogue's data paths under it.
 void AskLocalizationFolder();
+// Moves the catalogue's data paths under the new base folder of a moved
+// installation (the single argument of the command line).
+void LocalizeCatalogPaths(const char* folder);
 // Window 109 "File localisation".
 long FileLocalizationWinHandler(WINDOW win, EVENT* ev);

@@ -9,6 +9,8 @@ char CurrentLogFile[260] = "";
 
 void AskLocalizationFolder() { kit_trace("placeholder: AskLocalizationFolder"); }
 
+void LocalizeCatalogPaths(const char* folder) { kit_trace(std::string("placeholder: LocalizeCatalogPaths ") + folder); }
+
 long FileLocalizationWinHandler(WINDOW win, EVENT* ev) {
   if (ev->type == E_CREATE) {
     kit_trace("placeholder: FileLocalizationWinHandler " + std::to_string(xvt_vobj_get_data(win)));

@@ -14,6 +14,7 @@
 #include <vector>
 #include <string_view>
 
+#include "batch_jobs.h"
 #include "dispatch.h"
 #include "engine_state.h"
 #include "error_report.h"
@@ -317,16 +318,6 @@ namespace {
 
 void SwapLanguageDigit(RlogRecord& r) {
   if (OptLogFirstLanguage == 0) r.Text[0] = r.Text[0] == '0' ? '1' : '0';
-}
-
-// Moves the log's two files into "done" beside it.
-void MoveLogToDone() {
-  const std::string log = CurrentLogFile;
-  const size_t cut = log.find_last_of("\\/");
-  const std::string done = cut == std::string::npos ? "done\\" + log : log.substr(0, cut) + "\\done\\" + log.substr(cut + 1);
-  for (const char* extension : {".dat", ".idx"}) {
-    FileMoveByCopy((log + extension).c_str(), (done + extension).c_str());
-  }
 }
 
 struct RunOutcome {

@@ -95,6 +95,9 @@ if [ -f "$here/sample/log/PAIR92.txt" ]; then load rlog "$dest/log/PAIR92" "$her
 for f in udef_rem.txt udef_aut.txt; do
   if [ -f "$here/sample/log/$f" ]; then cp "$here/sample/log/$f" "$dest/log/$f"; fi
 done
+# A log from elsewhere that "/RUN" applies to SVEL92 and then moves into
+# "done"; every layout puts it back.
+if [ -f "$here/sample/log/sample.txt" ]; then load rlog "$dest/log/sample" "$here/sample/log/sample.txt"; fi
 
 # The program, its settings and the stand-ins of the external programs.
 [ -x "$build/app/kalvane" ] && cp "$build/app/kalvane" "$dest/kalvane/"
