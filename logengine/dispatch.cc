@@ -84,7 +84,7 @@ int ApplyRlogOperation(RlogRecord& record, std::FILE* errorFile, ZulHandle sympt
                         relationTable, linkTable, atTable, flag, m);
     case 10:
       return RlogDeleteSpt(record, errorFile, s, extractTable, word1Table, word2Table, noteTable,
-                           pairedSymptomTable, relationTable, atTable, flag);
+                           pairedSymptomTable, relationTable, atTable, flag, linkTable);
     case 11:
       return RlogMoveSptRange(record, errorFile, s, extractTable, word1Table, word2Table, noteTable, atTable, flag,
                               pairedSymptomTable, relationTable, linkTable);

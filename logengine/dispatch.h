@@ -66,8 +66,8 @@ int RlogSaveNote(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTabl
 
 // ---- appliers of operations 5 to 18: 5 to 7 in symptom_text.cc, 14 and
 // 15 in link_ops.cc, 16 and 17 (one pass each call) in relation_ops.cc,
-// 18 in mark_ops.cc. 8 to 13 are stand-ins for now (appliers_pending.cc):
-// each writes a warning entry and answers 2.
+// 18 in mark_ops.cc, 8 and 9 in new_symptom.cc, 10 in delete_subtree.cc,
+// 11 in move_range.cc, 12 and 13 in split_merge.cc.
 int RlogSaveCrossRef(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle word1Table,
                      ZulHandle word2Table, ZulHandle atTable, int flag);
 int RlogChangeSptText(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle word1Table,
@@ -78,9 +78,11 @@ int RlogChangeSptText(RlogRecord& record, std::FILE* errorFile, ZulHandle sympto
 int RlogNewSpt(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle extractTable,
                ZulHandle word1Table, ZulHandle word2Table, ZulHandle noteTable, ZulHandle pairedSymptomTable,
                ZulHandle relationTable, ZulHandle linkTable, ZulHandle atTable, int flag, const char* marker);
+// Operation 10 (delete_subtree.h): the symptom and its subtree, with
+// their links too; the At table and flag are not read.
 int RlogDeleteSpt(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle extractTable,
                   ZulHandle word1Table, ZulHandle word2Table, ZulHandle noteTable, ZulHandle pairedSymptomTable,
-                  ZulHandle relationTable, ZulHandle atTable, int flag);
+                  ZulHandle relationTable, ZulHandle atTable, int flag, ZulHandle linkTable);
 int RlogMoveSptRange(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, ZulHandle extractTable,
                      ZulHandle word1Table, ZulHandle word2Table, ZulHandle noteTable, ZulHandle atTable, int flag,
                      ZulHandle pairedSymptomTable, ZulHandle relationTable, ZulHandle linkTable);

@@ -75,7 +75,11 @@ TEST_F(DispatchTest, OperationsReachTheirAppliers) {
   for (int op : {5, 6, 7}) cases.push_back({op, kRlogApplied, 0});
   // 8 and 9 add a symptom with the text of field 3 (field 2 names its language).
   for (int op : {8, 9}) cases.push_back({op, kRlogApplied, 0});
-  for (int op = 10; op <= 13; ++op) cases.push_back({op, kRlogWarning, kMsgOperationPending});
+  cases.push_back({10, kRlogApplied, 0});  // on Sadness, which the later cases leave alone
+  cases.push_back({11, kRlogError, kMsgSymptomNotFound});  // field 2 names no first symptom of a range
+  // 12 and 13 give S a new text, whose words need the word tables: the
+  // record is undone whole.
+  for (int op : {12, 13}) cases.push_back({op, kRlogError, 2771});
   // Field 2 names the link's remedy, field 3 the marks; with no pair 16 and 17 apply.
   for (int op : {14, 15}) cases.push_back({op, kRlogError, kMsgRemedyUnknown});
   for (int op : {16, 17}) cases.push_back({op, kRlogApplied, 0});
@@ -83,7 +87,7 @@ TEST_F(DispatchTest, OperationsReachTheirAppliers) {
   cases.push_back({4, kRlogError, kMsgRemedyUnknown});  // field 3 names the note's remedy
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
-    RlogRecord r = Record(c.operation, {"0", kAnxiety, "x", "y"});
+    RlogRecord r = Record(c.operation, {"0", c.operation == 10 ? Path("Mind", "Sadness") : kAnxiety, "x", "y"});
     const std::string joined = r.Text;
     LastRlogErrorMsgId = 0;
     EXPECT_EQ(Apply(r), c.verdict);
@@ -93,7 +97,6 @@ TEST_F(DispatchTest, OperationsReachTheirAppliers) {
   const std::string text = ErrorText();
   EXPECT_NE(text.find("ERROR: Unknown operation (H-0)"), std::string::npos);
   EXPECT_NE(text.find("Operation: 65535\n"), std::string::npos);
-  EXPECT_NE(text.find("WARNING: Not applied by this version (H-0)"), std::string::npos);
 
   // Operations 1 to 3 change the list.
   RlogRecord r = Record(3, {"0", kAnxiety, "sulph", "bog", "2"});
@@ -146,7 +149,7 @@ TEST_F(DispatchTest, MixedRunCountsEveryRejection) {
       Record(2, {"0", Path("Mind", "Nothing"), "acon", "kent", "1"}),  // 2628
       Record(3, {"0", Path("Mind", "Nothing"), "acon", "kent", "1"}),  // 2628
       Record(42, {"0", kAnxiety}),                                 // 2651
-      Record(13, {"0", kAnxiety, "x", "y", "z"}),                  // 2652 warning
+      Record(13, {"0", kAnxiety, "x", "y", "z"}),                  // 9900: no child
   };
   int errors = 0;
   int warnings = 0;
@@ -158,13 +161,13 @@ TEST_F(DispatchTest, MixedRunCountsEveryRejection) {
     (verdict == 1 ? errors : warnings)++;
     CountRunError();
   }
-  EXPECT_EQ(verdicts, (std::vector<int>{0, 2, 1, 1, 1, 1, 1, 2}));
-  EXPECT_EQ(errors, 5);
-  EXPECT_EQ(warnings, 2);
+  EXPECT_EQ(verdicts, (std::vector<int>{0, 2, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(errors, 6);
+  EXPECT_EQ(warnings, 1);
   struct Slot {
     int32_t count, id, kind;
   };
-  const std::vector<Slot> expected = {{1, 2745, 2}, {1, 2736, 2}, {1, 2736, 1}, {2, 2628, 1}, {1, 2651, 1}, {1, 2652, 2}};
+  const std::vector<Slot> expected = {{1, 2745, 2}, {1, 2736, 2}, {1, 2736, 1}, {2, 2628, 1}, {1, 2651, 1}, {1, 9900, 1}};
   for (size_t i = 0; i < kRunErrorSlots; ++i) {
     SCOPED_TRACE(i);
     const Slot want = i < expected.size() ? expected[i] : Slot{0, 0, 0};

@@ -11,6 +11,8 @@
 #include "renumber.h"
 #include "word_index.h"
 
+NewSymptomKey LastNewSymptomKey;
+
 namespace {
 
 constexpr uint32_t kLastPosition = 0xFFFF;
@@ -273,6 +275,7 @@ int NewSymptom::Apply(const char* marker) {
   }
 
   if (unit_.Keep() != kZulOk) return Refuse(kMsgNewSymptomNotAdded);
+  LastNewSymptomKey = {s.SymptomNumber, s.SymptomPosition};
   RestoreRlogSeparators(record_.Text, p_.Length);
   return kRlogApplied;
 }

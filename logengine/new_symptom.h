@@ -27,5 +27,13 @@ inline constexpr long kMsgNewSymptomWordsNotAdded = 2771;
 inline constexpr long kMsgNewSymptomTextTooLong = 9874;  // a text over 100 characters
 inline constexpr long kMsgPositionOverflow = 9875;       // a position would pass 65535
 
+// The key of the symptom the last applied record of operation 8 or 9
+// created (an operation that copies symptoms works on from there).
+struct NewSymptomKey {
+  uint32_t Number = 0;
+  uint16_t Position = 0;
+};
+extern NewSymptomKey LastNewSymptomKey;
+
 // The room of a note text a marker may be appended into.
 inline constexpr size_t kMarkerNoteRoom = 4096;

@@ -318,6 +318,23 @@ int AddSptRmd(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable, 
     }
   }
 
+  // An entry a rule re-graded keeps its chain entry in step with the list.
+  for (const auto& [index, newDegree] : changed) {
+    const SymptomRemed& e = SymptomBuffer.Remeds[index < place ? index : index + 1];
+    ZulClearExtract(&ExtractBuffer);
+    ExtractBuffer.RemedyNumber = remedy;
+    const ExtractSymptom probe{p.Number, p.Position, newDegree, static_cast<uint16_t>(e.AuthorNumber & kAuthorMask),
+                               0};
+    if (InverseListFind<ExtractChain>(extractTable, ExtractBuffer, probe, &slot) != kZulOk ||
+        ExtractBuffer.Symptoms[slot].Degree == newDegree) {
+      continue;
+    }
+    ExtractBuffer.Symptoms[slot].Degree = newDegree;
+    if (ZulSaveExtract(extractTable, &ExtractBuffer, kZulRewrite) != kZulOk) {
+      return ChainStepFailed(unit, record, errorFile, p);
+    }
+  }
+
   if (marker != nullptr && marker[0] != '\0') {
     ZulClearNote(&NoteBuffer);
     NoteBuffer.Number = p.Number;

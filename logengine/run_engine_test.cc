@@ -566,7 +566,8 @@ TEST_F(RunEngine, ReportOfAMixedRun) {
       fixture::Record(2, {"0", kAnxiety, "bell", "kent", "2"}, 0, 5, 6),  // 2 error 2738
       fixture::Record(2, {"0", kAnxiety, "acon", "kent", "3"}, 0, 5, 7),  // 2 applied
       Skipped(8),                                                          // 3 read only
-      fixture::Record(10, {"0", kAnxiety}, 0, 5, 9),                       // 10 warning 2652
+      // A failed deletion counts as applied.
+      fixture::Record(10, {"0", fixture::Path("Mind")}, 0, 5, 9),  // 10 error 5612
       fixture::Record(25, {"0", kAnxiety}, 0, 5, 10),                      // total only, error 2651
       fixture::Record(1, {"0", kAnxiety, "calc", "kent", "1", "-3"}, 0, 5, 11),  // 1 error 2654
   });
@@ -589,7 +590,7 @@ TEST_F(RunEngine, ReportOfAMixedRun) {
       "Renamed                                 \t       0\t       0\t       0\t       0",
       "Sibling                                 \t       0\t       0\t       0\t       0",
       "Child                                   \t       0\t       0\t       0\t       0",
-      "Symptom deleted                         \t       1\t       0\t       0\t       1",
+      "Symptom deleted                         \t       1\t       1\t       0\t       0",
       "Moved                                   \t       0\t       0\t       0\t       0",
       "Split                                   \t       0\t       0\t       0\t       0",
       "Merged                                  \t       0\t       0\t       0\t       0",
@@ -598,14 +599,13 @@ TEST_F(RunEngine, ReportOfAMixedRun) {
       "Relation added                          \t       0\t       0\t       0\t       0",
       "Relation deleted                        \t       0\t       0\t       0\t       0",
       "Marks                                   \t       0\t       0\t       0\t       0",
-      "Total                                   \t      11\t       3\t       5\t       2",
+      "Total                                   \t      11\t       4\t       5\t       1",
       "",
       "",
       "Warning messages",
       "",
       "Degree disagrees                                                                :      1",
       "No such entry                                                                   :      1",
-      "Not applied by this version                                                     :      1",
       "",
       "",
       "Error messages",

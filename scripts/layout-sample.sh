@@ -98,6 +98,8 @@ done
 # A log from elsewhere that "/RUN" applies to SVEL92 and then moves into
 # "done"; every layout puts it back.
 if [ -f "$here/sample/log/sample.txt" ]; then load rlog "$dest/log/sample" "$here/sample/log/sample.txt"; fi
+# Copies, moves and deletions of subtrees for a run on SVEL92.
+if [ -f "$here/sample/log/TREE92.txt" ]; then load rlog "$dest/log/TREE92" "$here/sample/log/TREE92.txt"; fi
 
 # The program, its settings and the stand-ins of the external programs.
 [ -x "$build/app/kalvane" ] && cp "$build/app/kalvane" "$dest/kalvane/"
