@@ -64,6 +64,9 @@ TEST_F(BatchProgram, RunAppliesTheSampleLogAndMovesItIntoDoneEachLayoutAgain) {
     ASSERT_EQ(Symptoms(), shipped);
     ASSERT_TRUE(InLog("sample.dat"));
     ASSERT_FALSE(fs::exists(root_ / "log" / "done"));
+    // A backup folder is named by the second it was made in: two rounds in
+    // one second would share it, so each round starts without backups.
+    for (const auto& entry : fs::directory_iterator(root_ / "backup")) fs::remove_all(entry.path());
     const size_t backups = Backups();
 
     const ProgramRun run = Start({"/RUN", kSampleLog, "1"}, "dialog 101: select 5 0; press 1\n");

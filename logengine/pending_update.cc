@@ -5,7 +5,6 @@
 
 #include "update_commands.h"
 
-char OldRepAbbrev[11] = "";
 char UserRemediesLog[260] = "";
 char UserAuthorsLog[260] = "";
 

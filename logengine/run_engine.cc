@@ -25,6 +25,8 @@
 #include "frame.h"
 #include "progress.h"
 #include "kit.h"
+#include "own_log_add.h"
+#include "run_at.h"
 #include "run_options.h"
 #include "run_lookups.h"
 #include "run_report.h"
@@ -86,6 +88,7 @@ RunResources::~RunResources() {
     textLog.reset();
     applied.reset();
     errors.reset();
+    at.reset();
     NoteWorkText1 = NoteWorkText2 = nullptr;
     NoteWorkTextSize = 0;
     ProgressUpdate(100, 100, nullptr, nullptr);
@@ -210,6 +213,7 @@ void ResetRunCounts() {
     row->fill(0);
   }
   OwnLogCopies = 0;
+  ClearOwnLogAddFailures();
   ClearRunErrorCounts();
 }
 
@@ -249,11 +253,10 @@ bool OpenOwnLog(const std::string& readPath, bool& keep, bool& skipped, long& ne
   return true;
 }
 
-void SaveOwnLogCopy(RlogRecord& record, long& nextId) {
+void SaveOwnLogCopy(RlogRecord& record, long& nextId, std::FILE* errorFile, int32_t entryId) {
   record.RlogId = static_cast<int32_t>(nextId++);
-  ++OwnLogCopies;
   record.Comment[0] = '\0';
-  ZulSaveRlog(OwnLogTable, &record, kZulAdd);
+  if (AddToOwnLog(OwnLogTable, record, errorFile, entryId) == 0) ++OwnLogCopies;
 }
 
 bool BeginCheckpoints(const RunResources& run, RunCheckpoints& checkpoints) {
@@ -350,6 +353,11 @@ RunOutcome Run() {
   }
   const long total = DbCountEntries(RunLogTable);
 
+  if (AtMode != 0) {
+    run.at = std::make_unique<AtRun>();
+    if (run.at->SetUp() == 0) return out;
+  }
+
   // The record text lives inside RlogRecordBuffer, so the buffer is its
   // one owner and nothing is allocated for it here.
   RlogRecord& record = RlogRecordBuffer;
@@ -424,12 +432,25 @@ RunOutcome Run() {
       }
     };
 
-    if (record.Text[0] != '\0' && record.Text[1] != '\0' && record.Text[2] == '\x01') {
+    const bool emptyPath = record.Text[0] != '\0' && record.Text[1] != '\0' && record.Text[2] == '\x01';
+    // 0 converted (or left alone), 1 the conversion failed.
+    const int conversion = !emptyPath && run.at ? run.at->Convert(record, symptoms, errorFile) : 0;
+    // The pre-check numbers the levels it creates from the run's next
+    // own-log id; the run goes on from the larger of the two.
+    auto precheck = [&] {
+      long nextFreeId = nextOwnId;
+      const int answer = CheckRlogSymptom(record, errorFile, symptoms, run.extracts, run.word1, run.word2,
+                                          run.notes, run.links, RelationTable, paired, 1, OptAddNotFound, AtMode,
+                                          &nextFreeId, OwnLogTable, RunLogTable);
+      nextOwnId = std::max(nextOwnId, nextFreeId);
+      return answer;
+    };
+
+    if (emptyPath) {
       // An empty symptom path: read, nothing more.
-    } else if (long nextFreeId = 0; record.SymptomId == 0 &&
-               CheckRlogSymptom(record, errorFile, symptoms, run.extracts, run.word1, run.word2, run.notes,
-                                run.links, RelationTable, paired, 1, OptAddNotFound, AtMode, &nextFreeId,
-                                OwnLogTable, RunLogTable) == 0) {
+    } else if (record.SymptomId == 0 && (conversion != 0 || precheck() == 0)) {
+      // A record found by its unique id goes on even when its conversion
+      // failed: the applier finds its symptom by that id.
       CountRunError();
       reject(LastRlogErrorKind == kRlogErrorKind);
       reread();
@@ -438,20 +459,23 @@ RunOutcome Run() {
     } else {
       const int flag = record.Operation == 4 ? OptReplaceNotes : 1;
       const int verdict = ApplyRlogOperation(record, errorFile, symptoms, run.extracts, run.word1, run.word2,
-                                             run.notes, run.links, RelationTable, paired, 0, flag, RunComment,
-                                             run.views);
+                                             run.notes, run.links, RelationTable, paired,
+                                             run.at ? run.at->TableFor(record) : 0, flag, RunComment, run.views);
       if (verdict == kRlogApplied) {
         const int32_t foundId = record.SymptomId;
         count(RunCounters.Applied, slot);
         if (record.Operation == 4) out.noteApplied = true;
+        if (run.at) run.at->KeepConverted(record);
         reread();
         if (lines.applied) ReportRlogError(lines.applied, kAppliedRecordMsg, record, nullptr, 0);
         if (keepOwnLog) {
           const int32_t runId = record.RlogId;
           ZulFindFullRlog(RunLogTable, &record, 0, kZulEqual);
+          if (run.at) run.at->RestoreConverted(record);
           if (record.SymptomId < -2000000) record.SymptomId = 0;
           if (record.SymptomId == 0 && foundId > 0) record.SymptomId = foundId;
-          SaveOwnLogCopy(record, nextOwnId);
+          // A copy that did not get there is named by its id in the log run.
+          SaveOwnLogCopy(record, nextOwnId, errorFile, runId);
           record.RlogId = runId;
           record.Operation = 0;
           reread();
@@ -567,6 +591,7 @@ void ApplyRlogFile() {
     if (OptCheckDoubleNotes && out.noteApplied) RemoveDoubleNotes();
     if (BatchRun && DoExtract) RebuildExtractTable();
     if (out.ownLogSkipped) Note(Fill(kMsgOwnLogIsRunLog, {CurrentLogFile}));
+    if (OwnLogAddFailures > 0) Note(Fill(kMsgOwnLogMissing, {OwnLogAddFailures}));
     if (out.errors == 0 && out.warnings == 0) {
       Note(RlogMessageText(kMsgRunClean));
       WriteAndShowReport();

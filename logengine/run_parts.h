@@ -15,6 +15,7 @@
 
 #include "fill.h"
 #include "rlog_records.h"
+#include "run_at.h"
 #include "run_checkpoint.h"
 #include "win.h"
 #include "zul.h"
@@ -39,6 +40,8 @@ struct RunResources {
   ZulHandle extracts = 0, word1 = 0, word2 = 0, notes = 0, links = 0, views = 0;
   std::unique_ptr<char[]> note1, note2;
   OutputFile textLog, applied, errors;
+  // The At mode's tables, lists and buffer; none outside that mode.
+  std::unique_ptr<AtRun> at;
   ~RunResources();
 };
 
@@ -54,8 +57,9 @@ bool AllocateNoteWork(RunResources& run, size_t size);
 // skipped), nextId the id of the next copy. false when the own log can be
 // neither opened nor created (its note shown).
 bool OpenOwnLog(const std::string& readPath, bool& keep, bool& skipped, long& nextId);
-// Adds record to the own log under the next id, its comment emptied.
-void SaveOwnLogCopy(RlogRecord& record, long& nextId);
+// Adds record to the own log under the next id, its comment emptied; a
+// copy that fails gets its error entry, naming entryId (AddToOwnLog).
+void SaveOwnLogCopy(RlogRecord& record, long& nextId, std::FILE* errorFile, int32_t entryId);
 
 // Opens the repertory's tables; 0 when one failed (its note shown).
 int OpenRepertoryTables(RunResources& run);

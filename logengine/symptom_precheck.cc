@@ -11,6 +11,7 @@
 #include "dispatch.h"
 #include "error_report.h"
 #include "new_symptom.h"
+#include "own_log_add.h"
 #include "run_engine.h"
 #include "text_listing.h"
 
@@ -265,10 +266,15 @@ int CreateMissingRlogLevels(RlogRecord& record, std::FILE* errorFile, ZulHandle 
         Report(errorFile, kMsgSymptomNotFound, record, text, kRlogErrorKind);
         return 1;
       }
-      built.Record().RlogId = static_cast<int32_t>(next++);
-      if (nextId != nullptr) *nextId = next;
-      if (ownLog != 0 && ZulSaveRlog(ownLog, &built.Record(), kZulAdd) != 0) return 1;
       if (built.Apply(errorFile, tables) != kRlogApplied) return 1;
+      // Only an applied level is recorded, and only it takes an id. The
+      // applier may have touched the text: the copy is built afresh.
+      const auto id = static_cast<int32_t>(next++);
+      if (nextId != nullptr) *nextId = next;
+      if (ownLog != 0 && built.Build(record, digit.c_str(), kRlogNewChild, prefix, levels[i])) {
+        built.Record().RlogId = id;
+        AddToOwnLog(ownLog, built.Record(), errorFile, id);
+      }
     }
     prefix = levelPath;
   }

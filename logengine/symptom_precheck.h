@@ -33,10 +33,12 @@ int AddRlogSymptomUnderHoldingLevel(RlogRecord& record, std::FILE* errorFile, Zu
 
 // Creates every missing level of the record's path but the chapter, each
 // as the first child of the level before it, through an operation-9 record
-// that is first added to ownLog (when open). The built records take their
-// ids from *nextId counting up, and *nextId ends as the next free one;
-// without nextId they count up from the record's own id. 0 done, 1 a
-// creation failed. The record's path may separate levels by " - ".
+// that is added to ownLog (when open) once it was applied; a failed add
+// has its entry (9881) and is counted, and the creation goes on. The
+// applied records take their ids from *nextId counting up, and *nextId
+// ends as the next free one; without nextId they count up from the
+// record's own id. 0 done, 1 a creation failed. The record's path may
+// separate levels by " - ".
 int CreateMissingRlogLevels(RlogRecord& record, std::FILE* errorFile, ZulHandle symptomTable,
                             ZulHandle extractTable, ZulHandle word1Table, ZulHandle word2Table, ZulHandle noteTable,
                             ZulHandle linkTable, ZulHandle relationTable, ZulHandle pairedSymptomTable,

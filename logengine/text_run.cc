@@ -183,7 +183,7 @@ TextRunOutcome Run() {
           if (lines.applied) ReportRlogError(lines.applied, kAppliedRecordMsg, record, nullptr, 0);
           if (keepOwnLog) {
             // Its unique id as the listing gives it.
-            SaveOwnLogCopy(record, nextOwnId);
+            SaveOwnLogCopy(record, nextOwnId, errorFile, recordId);
             record.RlogId = recordId;
             DbVirtualClose(1);
           }

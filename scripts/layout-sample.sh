@@ -46,6 +46,15 @@ if [ -f "$dest/data/cvel92/symptom.dat" ]; then
   "$zultool" resource symptom "$dest/data/cvel92/symptom" 65537 2 3
 fi
 
+# The upgrade road from the old edition VEL90 (sample/data/at/README.txt):
+# the step index, the remedy and author association lists and the At
+# tables, at ..\data\at\.
+if [ -f "$here/sample/data/at/index.txt" ]; then
+  mkdir -p "$dest/data/at"
+  cp "$here/sample/data/at/"{index,remed,author}.txt "$dest/data/at/"
+  for table in at9092e at9092d at8890e at8890d; do load at "$dest/data/at/$table" "$here/sample/data/at/$table.txt"; done
+fi
+
 # The cases files: the configured one (CasesCatalogName ..\cases\repert)
 # and a second one to merge into it, each from its headers (NAME1.txt) and
 # its entries (NAME2.txt).
@@ -100,6 +109,9 @@ done
 if [ -f "$here/sample/log/sample.txt" ]; then load rlog "$dest/log/sample" "$here/sample/log/sample.txt"; fi
 # Copies, moves and deletions of subtrees for a run on SVEL92.
 if [ -f "$here/sample/log/TREE92.txt" ]; then load rlog "$dest/log/TREE92" "$here/sample/log/TREE92.txt"; fi
+
+# Additions made on VEL90, for the transfer to SVEL92 (Update, dialog 110).
+if [ -f "$here/sample/log/VEL90.txt" ]; then load rlog "$dest/log/VEL90" "$here/sample/log/VEL90.txt"; fi
 
 # The program, its settings and the stand-ins of the external programs.
 [ -x "$build/app/kalvane" ] && cp "$build/app/kalvane" "$dest/kalvane/"

@@ -7,6 +7,9 @@
 //   repgen cases [--cases N] [--entries N] [--seed N] OUTDIR
 // (cases1.txt and cases2.txt, the two tables of a cases file; 1,000 cases
 // and 20,000 entries unless told)
+//   repgen at REMED.txt AUTHOR.txt OLD-OUTLINE NEW-OUTLINE MAPPING OUT1.txt OUT2.txt
+// (the At tables of an upgrade step, first and second language; MAPPING
+// as ParseAtMapping reads it)
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -22,7 +25,8 @@ const char kUsage[] =
     "usage: repgen sample OUTLINE REMED.txt AUTHOR.txt OUTDIR [PAIRED-OUTLINE]\n"
     "       repgen synth [--symptoms N] [--remedy-entries N] [--log-records N] [--seed N] [--notes N]\n"
     "                    [--run N] [--links N] [--relations N] [--patients N] OUTDIR\n"
-    "       repgen cases [--cases N] [--entries N] [--seed N] OUTDIR\n";
+    "       repgen cases [--cases N] [--entries N] [--seed N] OUTDIR\n"
+    "       repgen at REMED.txt AUTHOR.txt OLD-OUTLINE NEW-OUTLINE MAPPING OUT1.txt OUT2.txt\n";
 
 bool LoadOutline(const char* path, const std::map<std::string, uint16_t>& remedies,
                  const std::map<std::string, uint16_t>& authors, GenRepertory& rep) {
@@ -118,6 +122,37 @@ int Cases(int argc, char** argv) {
   return 0;
 }
 
+int At(char** argv) {
+  std::map<std::string, uint16_t> remedies, authors;
+  std::string error;
+  if (!ReadAbbreviations(argv[2], remedies, error) || !ReadAbbreviations(argv[3], authors, error)) {
+    std::cerr << "repgen: " << error << "\n";
+    return 1;
+  }
+  GenRepertory oldRep, newRep;
+  if (!LoadOutline(argv[4], remedies, authors, oldRep) || !LoadOutline(argv[5], remedies, authors, newRep)) return 1;
+  std::ifstream in(argv[6], std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  AtMapping mapping;
+  if (!in || !ParseAtMapping(text.str(), mapping, error)) {
+    std::cerr << "repgen: " << argv[6] << ": " << (in ? error : "cannot be read") << "\n";
+    return 1;
+  }
+  std::ofstream first(argv[7], std::ios::binary), second(argv[8], std::ios::binary);
+  if (!WriteAtTables(oldRep, newRep, mapping, first, second, error)) {
+    std::cerr << "repgen: " << error << "\n";
+    return 1;
+  }
+  first.close();
+  second.close();
+  if (!first || !second) {
+    std::cerr << "repgen: the At tables cannot be written\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +160,7 @@ int main(int argc, char** argv) {
   if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "sample") == 0) return Sample(argc, argv);
   if (argc >= 3 && argc % 2 == 1 && std::strcmp(argv[1], "synth") == 0) return Synth(argc, argv);
   if (argc >= 3 && argc % 2 == 1 && std::strcmp(argv[1], "cases") == 0) return Cases(argc, argv);
+  if (argc == 9 && std::strcmp(argv[1], "at") == 0) return At(argv);
   std::cerr << kUsage;
   return 2;
 }

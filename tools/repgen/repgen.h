@@ -101,6 +101,23 @@ bool WriteRelations(const GenRepertory& c, const GenRepertory& s, std::ostream& 
 bool WriteRepertoryTables(const GenRepertory& rep, const std::string& dir, std::string& error,
                           const GenRepertory* paired = nullptr);
 
+// The mapping of an upgrade step: old first-language display path ->
+// its new path ("<deleted>", or empty for a symptom without a place).
+// A line maps the symptom and, by its path's beginning, its subtree;
+// a nearer line overrides it. Unmapped symptoms keep their path.
+using AtMapping = std::map<std::string, std::string>;
+
+// Parses "OLD PATH => NEW PATH" lines ('#' comments, blank lines). False
+// with "line N: ..." in error.
+bool ParseAtMapping(std::string_view text, AtMapping& out, std::string& error);
+
+// The At tables of the step from oldRep to newRep, first and second
+// language, one node a symptom of oldRep in key order. False when a
+// mapped or kept path names no symptom of newRep, or a mapping line no
+// symptom of oldRep.
+bool WriteAtTables(const GenRepertory& oldRep, const GenRepertory& newRep, const AtMapping& mapping,
+                   std::ostream& first, std::ostream& second, std::string& error);
+
 struct SynthOptions {
   uint32_t Symptoms = 500;
   uint64_t RemedyEntries = 5000;
