@@ -63,18 +63,19 @@ void UpdateWithOptions(int mode) {
   OpenModal(kLogPrefsDlg, LogPrefsDlgHandler, mode, false);
 }
 
+// Window 109 gets a catalogue handle of its own as its application data and
+// closes it when destroyed; dialog 101's handle is left alone.
 void OpenFileLocalization() {
-  CatalogHandle = ZulOpenCatalog(CatalogCatalogName, 1, 1);
+  const ZulHandle catalog = ZulOpenCatalog(CatalogCatalogName, 1, 1);
   if (KovraError != 0) {
     xvt_dm_post_error(FillTemplate(Message(kMsgCannotOpenCatalog), {KovraError}).c_str());
     return;
   }
   if (xvt_win_create_res(kFileLocalizationWin, TaskWindow(), EM_ALL, FileLocalizationWinHandler,
-                         0) == NULL_WIN) {
+                         static_cast<long>(catalog)) == NULL_WIN) {
     CannotOpenDialog();
     // No window will close the catalogue.
-    DbCloseFile(CatalogHandle);
-    CatalogHandle = 0;
+    DbCloseFile(catalog);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "app.h"
 #include "busy.h"
 #include "catalog_choice.h"
+#include "localization.h"
 #include "maintenance.h"
 #include "menu.h"
 #include "messages_test_util.h"
@@ -70,10 +71,8 @@ class MenuTest : public MessageTableTest, protected OutputLines {
     UpdateCommandsRegisterResources();
     CustomLogRegisterResources();
     BackupRegisterResources();
-    // Stand-ins of the dialogs and window that other features bring.
     RepairDatabasesRegisterResources();
-    xvt_res_register_window({kFileLocalizationWin, W_DOC, "Stub", 10, 10, 100, 40, 0,
-                             {{1, WC_BUTTON, "OK", 5, 5, 40, 12}}});
+    FileLocalizationRegisterResources();
     UseMessages({{23, 1, "The dialog cannot be opened."},
                  {74, 1, "The catalogue cannot be opened (H-%d)."},
                  {3154, 1, "Choose a log file"},
@@ -143,9 +142,9 @@ struct DispatchCase {
 const std::vector<DispatchCase>& Cases() {
   static const std::vector<DispatchCase> cases{
       {kItemOpenRepertory, Close(kSelectRepertoryDlg), "dialog 101: Select a repertory"},
-      {kItemAutoLocalization, None, "placeholder: AskLocalizationFolder"},
-      {kItemManualLocalization, Close(kFileLocalizationWin),
-       "placeholder: FileLocalizationWinHandler 0"},
+      {kItemAutoLocalization, [](kit::Script& s, const std::string&) { s.PromptCancel(); },
+       "prompt:  -> cancel"},
+      {kItemManualLocalization, Close(kFileLocalizationWin), "dialog 109: File localisation"},
       {kItemExit, None, nullptr},
       {kItemUpdateOwnLog, Close(kLogPrefsDlg), "dialog 111: Log file preferences"},
       {kItemUpdateOtherLog, ChooseLogThenClose(kLogPrefsDlg), "dialog 111: Log file preferences"},

@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "help.h"
 #include "hooks.h"
+#include "localization.h"
 #include "log_prefs_dialog.h"
 #include "maintenance.h"
 #include "menu.h"
@@ -57,6 +58,7 @@ int ProgramMain(int argc, char** argv) {
   ConnectLayers();
   AppHooksInstall(ApplicationId);
   CatalogChoiceRegisterResources();
+  FileLocalizationRegisterResources();
   MenuRegisterResources();
   AccelRegisterResources();
   ProgressRegisterResources();

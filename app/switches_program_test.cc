@@ -118,9 +118,6 @@ TEST_F(SwitchesThroughTheProgram, NotesAndAFolderReachTheirJobsAndEnd) {
     std::vector<std::string> args;
     const char* reached;
   } const cases[] = {
-      {{"/NOTES", "..\\data\\vel92", "notes.txt"}, "placeholder: UploadNotesFromText ..\\data\\vel92 notes.txt"},
-      // The single argument is upper-cased.
-      {{"\\new\\base"}, "placeholder: LocalizeCatalogPaths \\NEW\\BASE"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = Run(kQuit, c.args);

@@ -45,8 +45,8 @@ const char* MessageInto(long id, char (&buffer)[106]);
 const char* Message(long id);
 
 // ---- shared state and commands of features still to come -------------------
-// Declared with their final names; frame/placeholders.cc holds them until
-// their features are built.
+// The current log lives in frame/placeholders.cc, the relocation commands
+// in frame/localization.cc (localization.h has the rest of them).
 
 // The log that a command lists, runs or rebuilds, as a path without its
 // extension (for "/BUILD" the list file).

@@ -46,7 +46,7 @@ void LogPrint(std::FILE* stream, const char* text);
 // a line feed or CR LF, and nothing else. Answers buffer, or nullptr at
 // the end of the file (and for a size below 3).
 char* FileGetLineTrim(std::FILE* stream, char* buffer, int size);
-// ---- notes upload (maintenance/pending_notes.cc until it is built) ---------
+// ---- notes upload (maintenance/notes_upload.cc) ----------------------------
 // "/NOTES": loads the notes of NotesTextFile into the repertory of
 // NotesRepFolder (command_line.h), then ends the program.
 void UploadNotesFromText();

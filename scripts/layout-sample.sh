@@ -116,6 +116,8 @@ if [ -f "$here/sample/log/VEL90.txt" ]; then load rlog "$dest/log/VEL90" "$here/
 # The program, its settings and the stand-ins of the external programs.
 [ -x "$build/app/kalvane" ] && cp "$build/app/kalvane" "$dest/kalvane/"
 [ -f "$here/sample/kalvane/kovra.ini" ] && cp "$here/sample/kalvane/kovra.ini" "$dest/kalvane/"
+# The notes for "/NOTES ..\data\vel92 notes.txt" (SVEL92).
+[ -f "$here/sample/kalvane/notes.txt" ] && cp "$here/sample/kalvane/notes.txt" "$dest/kalvane/"
 if [ -d "$here/tools/standins" ]; then
   cp -r "$here/tools/standins/." "$dest/kalvane/"
 fi
