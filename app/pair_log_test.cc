@@ -22,6 +22,7 @@ namespace {
 
 using program_run::ProgramRun;
 using program_run::Slurp;
+using program_run::RecordNumbers;
 
 // What a run changed in a table: the lines of its dump that went and
 // those that came, each sorted (zultool lists in file order, where a
@@ -38,16 +39,6 @@ void PrintTo(const Change& c, std::ostream* os) {
 std::vector<std::string> Sorted(std::vector<std::string> lines) {
   std::sort(lines.begin(), lines.end());
   return lines;
-}
-
-// The record numbers an output file names, in its order.
-std::vector<int> RecordNumbers(const std::string& text) {
-  static const std::regex kNumber("Log record number: ([0-9]+)");
-  std::vector<int> numbers;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kNumber); it != std::sregex_iterator(); ++it) {
-    numbers.push_back(std::stoi((*it)[1]));
-  }
-  return numbers;
 }
 
 size_t Count(const std::string& text, const std::string& what) {

@@ -4,10 +4,13 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,49 @@ inline ProgramRun Start(const fs::path& programFolder, const std::string& script
 // The records of a table as zultool lists them, a line each.
 inline std::vector<std::string> Dump(const char* kind, const fs::path& base) {
   return Lines(std::string("'") + ZULTOOL_PATH + "' dump " + kind + " '" + base.string() + "'").lines_;
+}
+
+// A dump line written with '|' for its tabs.
+inline std::string T(std::string line) {
+  std::replace(line.begin(), line.end(), '|', '\t');
+  return line;
+}
+
+// What a run did to a table: the lines gone and the lines new, each sorted
+// (zultool lists in file order, where new records stand last).
+struct Changes {
+  std::vector<std::string> gone, added;
+  bool operator==(const Changes&) const = default;
+};
+inline void PrintTo(const Changes& c, std::ostream* os) {
+  *os << "gone:\n";
+  for (const std::string& l : c.gone) *os << "  " << l << "\n";
+  *os << "added:\n";
+  for (const std::string& l : c.added) *os << "  " << l << "\n";
+}
+inline Changes Diff(std::vector<std::string> before, std::vector<std::string> after) {
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  Changes c;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(c.gone));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(c.added));
+  return c;
+}
+inline Changes Sorted(Changes c) {
+  std::sort(c.gone.begin(), c.gone.end());
+  std::sort(c.added.begin(), c.added.end());
+  return c;
+}
+
+// The record ids of a listing, an error file or an applied-records file
+// ("Log record number: N"), in their order.
+inline std::vector<int> RecordNumbers(const std::string& text) {
+  static const std::regex kNumber("Log record number: ([0-9]+)");
+  std::vector<int> numbers;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kNumber); it != std::sregex_iterator(); ++it) {
+    numbers.push_back(std::stoi((*it)[1]));
+  }
+  return numbers;
 }
 
 }  // namespace program_run

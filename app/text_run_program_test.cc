@@ -20,16 +20,7 @@ namespace {
 
 using program_run::ProgramRun;
 using program_run::Slurp;
-
-// The record numbers an output file names, in its order.
-std::vector<int> RecordNumbers(const std::string& text) {
-  static const std::regex kNumber("Log record number: ([0-9]+)");
-  std::vector<int> numbers;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kNumber); it != std::sregex_iterator(); ++it) {
-    numbers.push_back(std::stoi((*it)[1]));
-  }
-  return numbers;
-}
+using program_run::RecordNumbers;
 
 // A path as the program names it (the stored, Windows form).
 std::string Stored(const fs::path& path) {

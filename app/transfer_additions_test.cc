@@ -18,44 +18,11 @@ namespace {
 
 using program_run::ProgramRun;
 using program_run::Slurp;
-
-// A dump line written with '|' for its tabs.
-std::string T(std::string line) {
-  std::replace(line.begin(), line.end(), '|', '\t');
-  return line;
-}
-
-struct Changes {
-  std::vector<std::string> gone, added;
-  bool operator==(const Changes&) const = default;
-};
-void PrintTo(const Changes& c, std::ostream* os) {
-  *os << "gone:\n";
-  for (const std::string& l : c.gone) *os << "  " << l << "\n";
-  *os << "added:\n";
-  for (const std::string& l : c.added) *os << "  " << l << "\n";
-}
-Changes Diff(std::vector<std::string> before, std::vector<std::string> after) {
-  std::sort(before.begin(), before.end());
-  std::sort(after.begin(), after.end());
-  Changes c;
-  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(c.gone));
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(c.added));
-  return c;
-}
-Changes Sorted(Changes c) {
-  std::sort(c.gone.begin(), c.gone.end());
-  std::sort(c.added.begin(), c.added.end());
-  return c;
-}
-
-std::vector<int> RecordNumbers(const std::string& text) {
-  std::vector<int> ids;
-  static const std::regex record("Log record number: (\\d+)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), record); it != std::sregex_iterator(); ++it)
-    ids.push_back(std::stoi((*it)[1]));
-  return ids;
-}
+using program_run::T;
+using program_run::Changes;
+using program_run::Diff;
+using program_run::Sorted;
+using program_run::RecordNumbers;
 
 class TransferAdditions : public ::testing::Test {
  protected:

@@ -23,6 +23,8 @@ namespace {
 
 using program_run::ProgramRun;
 using program_run::Slurp;
+using program_run::T;
+using program_run::RecordNumbers;
 
 struct Change {
   std::vector<std::string> removed, added;
@@ -36,21 +38,6 @@ void PrintTo(const Change& c, std::ostream* os) {
 std::vector<std::string> Sorted(std::vector<std::string> lines) {
   std::sort(lines.begin(), lines.end());
   return lines;
-}
-
-std::vector<int> RecordNumbers(const std::string& text) {
-  static const std::regex kNumber("Log record number: ([0-9]+)");
-  std::vector<int> numbers;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kNumber); it != std::sregex_iterator(); ++it) {
-    numbers.push_back(std::stoi((*it)[1]));
-  }
-  return numbers;
-}
-
-// A dump line written with '|' for its tabs.
-std::string T(std::string line) {
-  std::replace(line.begin(), line.end(), '|', '\t');
-  return line;
 }
 
 class TreeLogTest : public ::testing::Test {
