@@ -44,8 +44,8 @@ extern "C" void DllGetInfoFromPwt();
 const char* MessageInto(long id, char (&buffer)[106]);
 const char* Message(long id);
 
-// ---- shared state and commands of features still to come -------------------
-// The current log lives in frame/placeholders.cc, the relocation commands
+// ---- the current log and the relocation commands ----------------------------
+// The current log lives in frame/current_log.cc, the relocation commands
 // in frame/localization.cc (localization.h has the rest of them).
 
 // The log that a command lists, runs or rebuilds, as a path without its

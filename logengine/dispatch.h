@@ -1,6 +1,6 @@
 // One log record applied to the open repertory: the dispatch by operation
 // code, the prologue every applier of a single symptom begins with, and
-// the appliers of the operations whose features are still to come.
+// the appliers' declarations.
 #pragma once
 
 #include <cstddef>

@@ -27,7 +27,7 @@ long TransferAdditionsDlgHandler(WINDOW win, EVENT* ev);
 void UpdateUserRemedies(int noteFlag);
 void UpdateUserAuthors(int noteFlag);
 
-// ---- features still to come (logengine/placeholders.cc for now) ----------
+// ---- the transfer dialog and the automatic run of "/RUN" ------------------
 
 // The transfer dialog (110) while it is open, else NULL_WIN, and the
 // repertory field that the next choice in dialog 101 fills: 1 the old

@@ -95,7 +95,7 @@ int ParseRunRange(const char* answer, long* first, long* last);
 // note 9822 and answers 0.
 int SetRunRange(const char* answer);
 
-// ---- calls into features still to come (pending_run.cc for now) ----------
+// ---- calls of the run into the pre-check and the extraction rebuild -------
 
 // The pre-check of a record found by its path: 1 the record may go on, 0
 // rejected (its entry is in the error file).

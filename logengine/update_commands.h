@@ -54,8 +54,7 @@ using UpdateRunTask = void (*)();
 extern UpdateRunTask RlogRunTask;     // ApplyRlogFile
 extern UpdateRunTask TextLogRunTask;  // ApplyTextLogFile
 
-// ---- shared state of the runs and features still to come -------------------
-// (logengine/pending_update.cc until they are built)
+// ---- shared state of the runs ---------------------------------------------
 
 // The old edition's abbreviation of the last transfer or upgrade.
 extern char OldRepAbbrev[11];
