@@ -356,9 +356,9 @@ void CanonicalizeRefList(ZulHandle symptoms, uint32_t number, uint16_t position,
     if (dest.ChapterCode == chapter) {
       const size_t cut = full.find(kLevelJoin);
       if (cut == std::string_view::npos) continue;
-      item = "2" + std::string(full.substr(cut + kLevelJoin.size()));
+      item = std::string("2").append(full.substr(cut + kLevelJoin.size()));
     } else {
-      item = "1" + std::string(full);
+      item = std::string("1").append(full);
     }
   }
 }

@@ -23,7 +23,6 @@ inline constexpr uint32_t kNoSymptomId = 0;
 // Messages of the dispatch.
 inline constexpr long kMsgSymptomNotFound = 2628;
 inline constexpr long kMsgBadOperation = 2651;      // a code outside 1 to 18
-inline constexpr long kMsgOperationPending = 2652;  // not applied by this version
 
 // Applies record through the applier of its operation code and answers
 // its verdict. A table the run did not open is 0. flag is the replace

@@ -261,7 +261,7 @@ std::string ConvertReferenceLines(ZulHandle symptomTable, ZulHandle atTable, std
     if (ZulFindFullAt(atTable, &node, 0, kZulEqual) != kZulOk) continue;
     const std::string_view newPath = node.NewPath;
     if (newPath.empty() || newPath == kDeleted) continue;
-    emit(std::string("1") + std::string(newPath));
+    emit(std::string("1").append(newPath));
   }
   return out;
 }
