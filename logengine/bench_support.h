@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "catalog_choice.h"
 #include "config.h"
@@ -34,6 +35,14 @@ namespace bench {
 inline void Shell(const std::string& command) {
   const int status = std::system(command.c_str());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("failed: " + command);
+}
+
+// A size option "NAME=N" of the command line: true with into set when arg
+// is one.
+inline bool TakeSize(std::string_view arg, std::string_view name, unsigned long& into) {
+  if (!arg.starts_with(name)) return false;
+  into = std::strtoul(std::string(arg.substr(name.size())).c_str(), nullptr, 10);
+  return true;
 }
 
 // A new empty folder under the system's temporary folder.

@@ -246,11 +246,7 @@ void BM_ShiftRewritesOnly(benchmark::State& state) {
 BENCHMARK(BM_NewSymptomRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ShiftRewritesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-bool TakeSize(std::string_view arg, std::string_view name, unsigned long& into) {
-  if (arg.substr(0, name.size()) != name) return false;
-  into = std::strtoul(std::string(arg.substr(name.size())).c_str(), nullptr, 10);
-  return true;
-}
+using bench::TakeSize;
 
 Sizes ReadSizes(int& argc, char** argv) {
   Sizes s;

@@ -19,6 +19,7 @@
 #include "fault_hook.h"
 #include "remedy_ops.h"
 #include "renumber.h"
+#include "subtree_fixture_test_util.h"
 #include "table.h"
 #include "word_index.h"
 
@@ -26,60 +27,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Key = std::pair<uint32_t, uint16_t>;
+using subtree::Join;
+using subtree::Key;
+using subtree::Lines;
+using subtree::PathOf;
+using subtree::Record;
+using subtree::Split;
+using subtree::WordEntries;
 constexpr uint32_t kNewId = 116;   // one above the C side's highest id
 constexpr uint32_t kNewSId = 206;  // and the S side's
 
-std::vector<std::string> Split(const std::string& s, char separator) {
-  std::vector<std::string> parts(1);
-  for (const char c : s) {
-    if (c == separator) {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
-    }
-  }
-  return parts;
-}
 
-std::string Join(const std::vector<std::string>& parts, char separator) {
-  std::string s;
-  for (size_t i = 0; i < parts.size(); ++i) s += (i ? std::string(1, separator) : "") + parts[i];
-  return s;
-}
 
-std::string PathOf(std::initializer_list<const char*> levels) {
-  std::string path;
-  for (const char* level : levels) path += (path.empty() ? "" : " \x02 ") + std::string(level);
-  return path;
-}
 
-RlogRecord Record(int operation, const std::vector<std::string>& fields) {
-  RlogRecord r{};
-  r.RlogId = 1;
-  r.Operation = static_cast<uint16_t>(operation);
-  r.User = 5;
-  const std::string text = Join(fields, '\x01');
-  std::snprintf(r.Text, sizeof r.Text, "%s", text.c_str());
-  return r;
-}
 
-// A table's records in the zultool text form, in key-0 order.
-std::vector<std::string> Lines(ZulHandle table) {
-  const ZulRecordKind* kind = ZulHandleKind(table);
-  std::vector<std::string> lines;
-  if (kind == nullptr) return lines;
-  std::vector<std::max_align_t> buffer(kind->recordSize / sizeof(std::max_align_t) + 1);
-  kind->clear(buffer.data());
-  std::string line;
-  for (int rc = ZulFindRecord(table, buffer.data(), 0, kZulFirst); rc == kZulOk;
-       rc = ZulFindRecord(table, buffer.data(), 0, kZulNext)) {
-    line.clear();
-    kind->toLine(buffer.data(), line);
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // What a shift moves: the symptoms of one number above the new one's
 // predecessor, and the key-2 positions of its key-2 number.
@@ -114,95 +75,15 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 
-// The word index as "word n:p:en:ep" entries, sorted.
-std::vector<std::string> WordEntries(const std::vector<std::string>& lines) {
-  std::vector<std::string> entries;
-  for (const std::string& line : lines) {
-    const std::vector<std::string> f = Split(line, '\t');
-    if (f.size() < 3 || f[2].empty()) continue;
-    for (const std::string& e : Split(f[2], ',')) entries.push_back(f[0] + " " + e);
-  }
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(ToLowerWin(static_cast<unsigned char>(c)));
   return s;
 }
 
-class NewSymptomTest : public ::testing::Test {
+// The fixture pair of the subtree tests; this file takes its own snapshots.
+class NewSymptomTest : public subtree::SubtreeFixture {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/newspt-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    MessageTable = MsgOpen(Load("message", "message", "messages.txt").c_str(), 0, 1);
-    const std::string c = Load("symptom", "csymptom", "new_spt_csymptom.txt");
-    // The 'C' side carries the resource as the sample's CVEL92 does.
-    const std::string command = std::string(ZULTOOL_PATH) + " resource symptom " + c + " 65537 2 3";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    csym_ = ZulOpenSymptom(c.c_str(), 0, 1);
-    ssym_ = ZulOpenSymptom(Load("symptom", "ssymptom", "new_spt_ssymptom.txt").c_str(), 0, 1);
-    relations_ = ZulOpenExSp(Load("exsp", "relation", "new_spt_relation.txt").c_str(), 0, 1);
-    notes_ = ZulOpenNote(Load("note", "note", "new_spt_note.txt").c_str(), 0, 1);
-    links_ = ZulOpenLink(Load("link", "link", "new_spt_link.txt").c_str(), 0, 1);
-    extracts_ = ZulOpenExtract(Load("extract", "extract", "new_spt_extract.txt").c_str(), 0, 1);
-    words1_ = ZulCreateWord((dir_ / "word1").c_str(), 0, 1);
-    words2_ = ZulCreateWord((dir_ / "word2").c_str(), 0, 1);
-    for (const ZulHandle h : {MessageTable, csym_, ssym_, relations_, notes_, links_, extracts_, words1_, words2_}) {
-      ASSERT_NE(h, 0u);
-    }
-    SymptomTable = csym_;
-    errors_ = std::tmpfile();
-    ASSERT_NE(errors_, nullptr);
-    IndexWords();
-  }
-  void TearDown() override {
-    ZulFaultDisarm();
-    if (errors_ != nullptr) std::fclose(errors_);
-    ZulCloseAllTables();
-    SymptomTable = MessageTable = 0;
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string Load(const char* kind, const char* name, const char* file) {
-    const fs::path source = fs::path(__FILE__).parent_path() / "testdata" / file;
-    const std::string base = (dir_ / name).string();
-    const std::string command = std::string(ZULTOOL_PATH) + " load " + kind + " " + base + " <" + source.string();
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    return base;
-  }
-
-  // The word index of the C side as the program keeps it: the texts, and
-  // the plain texts of the reference fields (the words inside "(= ...)").
-  void IndexWords() {
-    std::vector<SymptomRecord> all;
-    SymptomRecord s;
-    ZulClearSymptom(&s);
-    for (int rc = ZulFindFullSymptom(csym_, &s, 0, kZulFirst); rc == kZulOk;
-         rc = ZulFindFullSymptom(csym_, &s, 0, kZulNext)) {
-      all.push_back(s);
-    }
-    auto plain = [](const char* field) {
-      std::string text = field;
-      if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return std::string();
-      if (text.rfind("(= ", 0) == 0 && text.back() == ')') text = text.substr(3, text.size() - 4);
-      return text;
-    };
-    RlogRecord unused{};
-    for (SymptomRecord& x : all) {
-      ASSERT_EQ(AddSptWords(unused, nullptr, x, x.Text1, x.Text2, csym_, words1_, words2_), 0);
-      ASSERT_EQ(AddSptWords(unused, nullptr, x, plain(x.RefA1).c_str(), plain(x.RefA2).c_str(), csym_, words1_,
-                            words2_),
-                0);
-      ASSERT_EQ(AddSptWords(unused, nullptr, x, plain(x.RefB1).c_str(), plain(x.RefB2).c_str(), csym_, words1_,
-                            words2_),
-                0);
-    }
-  }
-
   int Apply(bool cSide, RlogRecord& r, const char* marker) {
     if (cSide) {
       return RlogNewSpt(r, errors_, csym_, extracts_, words1_, words2_, notes_, ssym_, relations_, links_, 0, 1,
@@ -233,9 +114,6 @@ class NewSymptomTest : public ::testing::Test {
     return s;
   }
 
-  fs::path dir_;
-  ZulHandle csym_ = 0, ssym_ = 0, relations_ = 0, notes_ = 0, links_ = 0, extracts_ = 0, words1_ = 0, words2_ = 0;
-  std::FILE* errors_ = nullptr;
 };
 
 // The shift the new symptom after p makes, read from the tables before it.

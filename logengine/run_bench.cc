@@ -369,11 +369,7 @@ void BM_RawSameWork(benchmark::State& state) {
 BENCHMARK(BM_EngineRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_RawSameWork)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(0)->Arg(1);
 
-bool TakeSize(std::string_view arg, std::string_view name, unsigned long& into) {
-  if (arg.substr(0, name.size()) != name) return false;
-  into = std::strtoul(std::string(arg.substr(name.size())).c_str(), nullptr, 10);
-  return true;
-}
+using bench::TakeSize;
 
 Sizes ReadSizes(int& argc, char** argv) {
   Sizes s;

@@ -25,7 +25,6 @@
 
 namespace subtree {
 
-
 namespace fs = std::filesystem;
 
 using Key = std::pair<uint32_t, uint16_t>;
@@ -57,6 +56,7 @@ inline Key KeyAt(const std::vector<std::string>& f, size_t i) {
 inline std::vector<std::string> Lines(ZulHandle table) {
   const ZulRecordKind* kind = ZulHandleKind(table);
   std::vector<std::string> lines;
+  if (kind == nullptr) return lines;
   std::vector<std::max_align_t> buffer(kind->recordSize / sizeof(std::max_align_t) + 1);
   kind->clear(buffer.data());
   std::string line;

@@ -186,11 +186,7 @@ void BM_TextRun(benchmark::State& state) {
 BENCHMARK(BM_LogRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_TextRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-bool TakeSize(std::string_view arg, std::string_view name, unsigned long& into) {
-  if (!arg.starts_with(name)) return false;
-  into = std::strtoul(std::string(arg.substr(name.size())).c_str(), nullptr, 10);
-  return true;
-}
+using bench::TakeSize;
 
 Sizes ReadSizes(int& argc, char** argv) {
   Sizes s;
